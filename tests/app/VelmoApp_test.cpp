@@ -1,0 +1,47 @@
+// Tests of the start-up helpers: the title rule and the home page address.
+#include "app/VelmoApp.h"
+
+#include <gtest/gtest.h>
+
+#include "app/BuildConfig.h"
+#include "tests/support/TestSupport.h"
+
+namespace Tessera {
+namespace {
+
+// A module loaded for its resources only, freed when it goes.
+class DataModule {
+ public:
+  explicit DataModule(const std::wstring& path)
+      : module_(::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
+  ~DataModule() {
+    if (module_ != nullptr) ::FreeLibrary(module_);
+  }
+  HMODULE get() const { return module_; }
+
+ private:
+  HMODULE module_;
+};
+
+TEST(LoadWindowTitle, FollowsTheStringTableOfTheModule) {
+  DataModule kimzu(kimzu_test::ShipExe());
+  ASSERT_NE(nullptr, kimzu.get());
+  EXPECT_EQ(L"VelmoTV", LoadWindowTitle(kimzu.get()));
+
+  // This test program has string 1000, in the same block as 1001, but not 1001.
+  EXPECT_EQ(L"", LoadWindowTitle(::GetModuleHandleW(nullptr)));
+
+  // The fake browser has no strings at all.
+  DataModule browser(kimzu_test::BuildPath("tests/fakes/fake_browser.exe"));
+  ASSERT_NE(nullptr, browser.get());
+  EXPECT_EQ(L"1001", LoadWindowTitle(browser.get()));
+}
+
+TEST(HomePageAddress, IsPlainHttpWithBothChannelKeysInOrder) {
+  EXPECT_EQ(std::wstring(L"http://") + KIMZU_HOME_HOST +
+                L"/?channel_code=034174&channel_key=5e0c3a9d71b24f86a0d9c3e2b7f41a68",
+            HomePageAddress());
+}
+
+}  // namespace
+}  // namespace Tessera

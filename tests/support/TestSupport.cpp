@@ -1,0 +1,178 @@
+// Helpers shared by the test programs.
+#include "tests/support/TestSupport.h"
+
+#include <shellapi.h>
+
+namespace kimzu_test {
+
+// --- Paths -------------------------------------------------------------------------
+
+std::wstring WinPath(const std::string& hostPath) {
+  std::wstring out = L"Z:";
+  for (char c : hostPath) out.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::wstring BuildPath(const std::string& relative) { return WinPath(std::string(KIMZU_TEST_BUILD_DIR) + "/" + relative); }
+
+std::wstring SourcePath(const std::string& relative) {
+  return WinPath(std::string(KIMZU_TEST_SOURCE_DIR) + "/" + relative);
+}
+
+std::wstring ShipExe() { return WinPath(KIMZU_SHIP_EXE); }
+
+// --- Text and files ------------------------------------------------------------------
+
+std::wstring FromUtf8(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(n, L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
+  return out;
+}
+
+std::string ReadFileBytesOrEmpty(const std::wstring& path) {
+  Tessera::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::string();
+  std::string out;
+  char buffer[4096];
+  DWORD read = 0;
+  while (::ReadFile(file.Get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) out.append(buffer, read);
+  return out;
+}
+
+std::vector<std::wstring> ReadLogLines(const std::wstring& path) {
+  std::vector<std::wstring> lines;
+  const std::wstring text = FromUtf8(ReadFileBytesOrEmpty(path));
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(L'\n', start);
+    if (end == std::wstring::npos) end = text.size();
+    std::wstring line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == L'\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
+  Tessera::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  DWORD written = 0;
+  return ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
+}
+
+TempDir::TempDir() {
+  wchar_t base[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, base);
+  static LONG counter = 0;
+  for (;;) {
+    wchar_t name[MAX_PATH];
+    wsprintfW(name, L"%skimzu-test-%lu-%ld", base, ::GetCurrentProcessId(), ::InterlockedIncrement(&counter));
+    if (::CreateDirectoryW(name, nullptr)) {
+      path_ = name;
+      return;
+    }
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) return;
+  }
+}
+
+TempDir::~TempDir() {
+  if (!path_.empty()) RemoveTree(path_);
+}
+
+void RemoveTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = data.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring full = folder + L"\\" + name;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(full);
+      } else {
+        ::SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(full.c_str());
+      }
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+  }
+  ::RemoveDirectoryW(folder.c_str());
+}
+
+ScopedEnv::ScopedEnv(const std::wstring& name, const std::wstring& value) : name_(name) {
+  wchar_t buffer[32768];
+  const DWORD n = ::GetEnvironmentVariableW(name.c_str(), buffer, 32768);
+  if (n > 0 && n < 32768) {
+    hadOld_ = true;
+    old_.assign(buffer, n);
+  }
+  ::SetEnvironmentVariableW(name.c_str(), value.c_str());
+}
+
+ScopedEnv::~ScopedEnv() { ::SetEnvironmentVariableW(name_.c_str(), hadOld_ ? old_.c_str() : nullptr); }
+
+// --- Time and processes -----------------------------------------------------------------
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    if (condition()) return true;
+    if (::GetTickCount() - start >= timeoutMs) return condition();
+    ::Sleep(20);
+  }
+}
+
+Tessera::UniqueHandle StartProgram(const std::wstring& exe, const std::wstring& arguments,
+                                   const std::wstring& folder) {
+  std::wstring commandLine = L"\"" + exe + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
+  std::wstring cwd = folder;
+  if (cwd.empty()) cwd = exe.substr(0, exe.find_last_of(L'\\'));
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info = {};
+  if (!::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &startup,
+                        &info)) {
+    return Tessera::UniqueHandle();
+  }
+  ::CloseHandle(info.hThread);
+  return Tessera::UniqueHandle(info.hProcess);
+}
+
+DWORD WaitForExit(HANDLE process, DWORD timeoutMs) {
+  if (::WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
+  DWORD code = STILL_ACTIVE;
+  ::GetExitCodeProcess(process, &code);
+  return code;
+}
+
+namespace {
+
+struct WindowSearch {
+  const wchar_t* className;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<WindowSearch*>(param);
+  wchar_t name[256] = {};
+  ::GetClassNameW(hwnd, name, 256);
+  if (lstrcmpW(name, search->className) == 0) search->found.push_back(hwnd);
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> FindTopLevelWindows(const wchar_t* className) {
+  WindowSearch search{className, {}};
+  ::EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+}  // namespace kimzu_test

@@ -1,0 +1,87 @@
+// Helpers shared by the test programs: paths into the build tree, temporary
+// folders, environment variables, files and processes.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Handles.h"
+
+namespace kimzu_test {
+
+// --- Paths -------------------------------------------------------------------------
+
+// The Windows form (drive Z:) of a path on the host.
+std::wstring WinPath(const std::string& hostPath);
+// A path inside the build tree, in Windows form.
+std::wstring BuildPath(const std::string& relative);
+// A path inside the source tree, in Windows form.
+std::wstring SourcePath(const std::string& relative);
+// The shipped Kimzu.exe under test.
+std::wstring ShipExe();
+
+// --- Text and files ------------------------------------------------------------------
+
+// UTF-8 to UTF-16 (for reading the fakes' logs).
+std::wstring FromUtf8(const std::string& text);
+// The whole file's bytes; empty when it cannot be read.
+std::string ReadFileBytesOrEmpty(const std::wstring& path);
+// The file's lines (UTF-8, without line ends).
+std::vector<std::wstring> ReadLogLines(const std::wstring& path);
+// Writes |bytes| to |path|, replacing it; true on success.
+bool WriteWholeFile(const std::wstring& path, const std::string& bytes);
+
+// A temporary folder, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  // The folder, without a trailing backslash.
+  const std::wstring& path() const { return path_; }
+  // path() + "\" + |name|.
+  std::wstring Join(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+ private:
+  std::wstring path_;
+};
+
+// Removes a folder and everything in it.
+void RemoveTree(const std::wstring& folder);
+
+// Sets an environment variable of this process (inherited by programs it
+// starts) and restores the previous value when it goes.
+class ScopedEnv {
+ public:
+  ScopedEnv(const std::wstring& name, const std::wstring& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::wstring name_;
+  std::wstring old_;
+  bool hadOld_ = false;
+};
+
+// --- Time and processes -----------------------------------------------------------------
+
+// Polls |condition| every 20 ms until it holds or |timeoutMs| passes.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs);
+
+// Starts |exe| with |arguments| in |folder| (the exe's folder when empty).
+Tessera::UniqueHandle StartProgram(const std::wstring& exe, const std::wstring& arguments,
+                                   const std::wstring& folder = std::wstring());
+
+// Waits for the process to end; its exit code, or STILL_ACTIVE on time-out.
+DWORD WaitForExit(HANDLE process, DWORD timeoutMs);
+
+// Top-level windows (hidden ones included) of class |className|.
+std::vector<HWND> FindTopLevelWindows(const wchar_t* className);
+
+}  // namespace kimzu_test

@@ -1,0 +1,161 @@
+#!/bin/bash
+# The tests' Wine environment: a 32-bit prefix inside the build tree, an X
+# display when none is set, and a persistent wineserver.
+#
+#   wine.sh up BUILD_DIR              make sure prefix, display and server exist
+#   wine.sh run BUILD_DIR PROGRAM...  run a Windows program in that environment
+#   wine.sh down BUILD_DIR            stop the server and the display we started
+#   wine.sh env BUILD_DIR             print the environment (for sourcing)
+#
+# Everything started here is recorded by process id under BUILD_DIR/wine and
+# stopped by "down".
+set -uo pipefail
+
+cmd="${1:?command}"
+build="$(cd "${2:?build dir}" && pwd)"
+shift 2
+
+state="$build/wine"
+prefix="$state/prefix"
+mkdir -p "$state"
+
+export WINEPREFIX="$prefix"
+export WINEARCH=win32
+export WINEDEBUG="${WINEDEBUG:--all}"
+# No Mono or Gecko installer prompts in a prefix made for tests.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+alive() { [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null; }
+
+to_windows() { echo "Z:${1//\//\\}"; }
+
+start_display() {
+    if [ -n "${DISPLAY:-}" ] && [ ! -f "$state/xvfb.pid" ]; then
+        return 0  # the caller's own display
+    fi
+    if [ -f "$state/xvfb.pid" ] && alive "$(cat "$state/xvfb.pid")"; then
+        export DISPLAY="$(cat "$state/display")"
+        return 0
+    fi
+    local n
+    for n in $(seq 90 140); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+    done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$state/xvfb.log" 2>&1 9>&- &
+    echo $! >"$state/xvfb.pid"
+    echo ":$n" >"$state/display"
+    local i
+    for i in $(seq 1 100); do
+        [ -e "/tmp/.X11-unix/X$n" ] && break
+        sleep 0.05
+    done
+    export DISPLAY=":$n"
+}
+
+start_server() {
+    if [ -f "$state/wineserver.pid" ] && alive "$(cat "$state/wineserver.pid")"; then
+        return 0
+    fi
+    mkdir -p "$prefix"
+    wineserver -f -p >"$state/wineserver.log" 2>&1 9>&- </dev/null &
+    echo $! >"$state/wineserver.pid"
+    # Wait for its socket, so that no client starts a second server.
+    local socket
+    socket="/tmp/.wine-$(id -u)/$(printf 'server-%x-%x' "$(stat -c %d "$prefix")" "$(stat -c %i "$prefix")")/socket"
+    for _ in $(seq 1 100); do
+        [ -S "$socket" ] && break
+        sleep 0.05
+    done
+}
+
+# Test-specific settings of the prefix, written on creation.
+configure_prefix() {
+    local browser
+    browser="$(to_windows "$build/tests/fakes/fake_browser.exe")"
+    local b="${browser//\\/\\\\}"
+    cat >"$state/tests.reg" <<REG
+REGEDIT4
+
+[-HKEY_CLASSES_ROOT\\http\\shell\\open\\ddeexec]
+[HKEY_CLASSES_ROOT\\http\\shell\\open\\command]
+@="\\"$b\\" \\"%1\\""
+
+[-HKEY_CLASSES_ROOT\\https\\shell\\open\\ddeexec]
+[HKEY_CLASSES_ROOT\\https\\shell\\open\\command]
+@="\\"$b\\" \\"%1\\""
+
+[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]
+"宋体"="WenQuanYi Micro Hei"
+"SimSun"="WenQuanYi Micro Hei"
+"微软雅黑"="WenQuanYi Micro Hei"
+"Microsoft YaHei"="WenQuanYi Micro Hei"
+REG
+    # regedit reads REGEDIT4 files in the ANSI code page; write it as UTF-16 instead.
+    { printf '\xff\xfe'; sed '1s/REGEDIT4/Windows Registry Editor Version 5.00/' "$state/tests.reg" | sed 's/$/\r/' | iconv -f UTF-8 -t UTF-16LE; } >"$state/tests-utf16.reg"
+    wine regedit /S "$(to_windows "$state/tests-utf16.reg")" >/dev/null 2>&1
+}
+
+# The fallback browser of the program is Internet Explorer in the program-files
+# folder; in the test prefix it is our recording fake.
+install_fake_iexplore() {
+    local fake="$build/tests/fakes/fake_browser.exe"
+    local ie="$prefix/drive_c/Program Files/Internet Explorer/iexplore.exe"
+    [ -f "$fake" ] || return 0
+    if ! cmp -s "$fake" "$ie"; then
+        mkdir -p "$(dirname "$ie")"
+        cp "$fake" "$ie"
+    fi
+}
+
+up() {
+    exec 9>"$state/lock"
+    flock 9
+    start_display
+    start_server
+    if [ ! -f "$state/ready" ]; then
+        wineboot -i >"$state/wineboot.log" 2>&1
+        configure_prefix
+        touch "$state/ready"
+    fi
+    install_fake_iexplore
+    flock -u 9
+}
+
+down() {
+    if [ -f "$state/wineserver.pid" ]; then
+        local pid
+        pid="$(cat "$state/wineserver.pid")"
+        if alive "$pid"; then
+            wineserver -k >/dev/null 2>&1   # ends this prefix's programs too
+            kill "$pid" 2>/dev/null
+            for _ in $(seq 1 50); do alive "$pid" || break; sleep 0.1; done
+            alive "$pid" && kill -9 "$pid" 2>/dev/null
+        fi
+        rm -f "$state/wineserver.pid"
+    fi
+    if [ -f "$state/xvfb.pid" ]; then
+        local pid
+        pid="$(cat "$state/xvfb.pid")"
+        alive "$pid" && kill "$pid" 2>/dev/null
+        rm -f "$state/xvfb.pid" "$state/display"
+    fi
+}
+
+case "$cmd" in
+    up) up ;;
+    down) down ;;
+    env)
+        up
+        echo "export WINEPREFIX='$WINEPREFIX' WINEARCH=win32 WINEDEBUG='$WINEDEBUG' DISPLAY='$DISPLAY' WINEDLLOVERRIDES='$WINEDLLOVERRIDES'"
+        ;;
+    run)
+        up
+        if printf '%s\n' "$@" | grep -q -- '--gtest_list_tests'; then
+            # Test discovery parses the listing; Windows line ends would end up in test names.
+            wine "$@" | tr -d '\r'
+            exit "${PIPESTATUS[0]}"
+        fi
+        exec wine "$@"
+        ;;
+    *) echo "unknown command $cmd" >&2; exit 2 ;;
+esac
