@@ -111,11 +111,17 @@ up() {
     exec 9>"$state/lock"
     flock 9
     start_display
+    local fresh=1
+    [ -f "$state/wineserver.pid" ] && alive "$(cat "$state/wineserver.pid")" && fresh=0
     start_server
     if [ ! -f "$state/ready" ]; then
         wineboot -i >"$state/wineboot.log" 2>&1
         configure_prefix
         touch "$state/ready"
+    elif [ "$fresh" = 1 ]; then
+        # Start the prefix's services now, with their output going to a log:
+        # started by a test program they would hold on to its output.
+        wineboot >"$state/wineboot.log" 2>&1
     fi
     install_fake_iexplore
     flock -u 9

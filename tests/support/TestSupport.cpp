@@ -176,3 +176,115 @@ std::vector<HWND> FindTopLevelWindows(const wchar_t* className) {
 }
 
 }  // namespace kimzu_test
+
+// --- The test server ---------------------------------------------------------------------
+
+#include <winsock2.h>
+
+#include <gtest/gtest.h>
+
+namespace kimzu_test {
+
+bool RecordedRequest::HasHeaderLine(const std::string& line) const {
+  for (const std::string& h : headers) {
+    if (h == line) return true;
+  }
+  return false;
+}
+
+std::string RecordedRequest::HeaderStartingWith(const std::string& prefix) const {
+  for (const std::string& h : headers) {
+    if (h.compare(0, prefix.size(), prefix) == 0) return h;
+  }
+  return std::string();
+}
+
+bool RecordedRequest::HasHeader(const std::string& name, const std::string& value) const {
+  for (const std::string& h : headers) {
+    const size_t colon = h.find(':');
+    if (colon == std::string::npos || h.substr(0, colon) != name) continue;
+    size_t start = colon + 1;
+    while (start < h.size() && h[start] == ' ') ++start;
+    size_t end = h.size();
+    while (end > start && h[end - 1] == ' ') --end;
+    if (h.substr(start, end - start) == value) return true;
+  }
+  return false;
+}
+
+std::string RecordedRequest::AllHeaders() const {
+  std::string all = requestLine + "\n";
+  for (const std::string& h : headers) all += h + "\n";
+  return all;
+}
+
+std::string ServerControl(const std::string& method, const std::string& target, const std::string& body) {
+  static bool started = [] {
+    WSADATA data;
+    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  if (!started) return std::string();
+  SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) return std::string();
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = ::htons(9091);
+  address.sin_addr.s_addr = ::inet_addr("127.0.0.1");
+  std::string answer;
+  if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+    const std::string request = method + " " + target + " HTTP/1.0\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    ::send(s, request.data(), static_cast<int>(request.size()), 0);
+    char buffer[8192];
+    int n;
+    while ((n = ::recv(s, buffer, sizeof(buffer), 0)) > 0) answer.append(buffer, n);
+  }
+  ::closesocket(s);
+  const size_t split = answer.find("\r\n\r\n");
+  return split == std::string::npos ? std::string() : answer.substr(split + 4);
+}
+
+std::vector<RecordedRequest> ServerRecords(const std::string& tag) {
+  std::vector<RecordedRequest> records;
+  const std::string text = ServerControl("GET", "/_control/records?tag=" + tag);
+  RecordedRequest current;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.compare(0, 8, "REQUEST ") == 0) {
+      current = RecordedRequest();
+      current.requestLine = line.substr(8);
+    } else if (line.compare(0, 7, "HEADER ") == 0) {
+      current.headers.push_back(line.substr(7));
+    } else if (line.compare(0, 5, "BODY ") == 0) {
+      const std::string hex = line.substr(5);
+      for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        current.body.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+      }
+    } else if (line == "END") {
+      records.push_back(current);
+    }
+  }
+  return records;
+}
+
+std::string UniqueTag() {
+  static int counter = 0;
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string tag = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : "test";
+  for (char& c : tag) {
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return tag + "_" + std::to_string(::GetCurrentProcessId()) + "_" + std::to_string(++counter);
+}
+
+std::wstring ScenarioUrl(const std::string& tag, const std::string& scenario, bool secure) {
+  const std::string url = std::string(secure ? "https://127.0.0.1:9090" : "http://127.0.0.1:9091") + "/t/" + tag +
+                          "/" + scenario;
+  return std::wstring(url.begin(), url.end());
+}
+
+}  // namespace kimzu_test

@@ -85,3 +85,33 @@ DWORD WaitForExit(HANDLE process, DWORD timeoutMs);
 std::vector<HWND> FindTopLevelWindows(const wchar_t* className);
 
 }  // namespace kimzu_test
+
+namespace kimzu_test {
+
+// --- The test server (tests/server) -------------------------------------------------------
+
+// One request as the server received it.
+struct RecordedRequest {
+  std::string requestLine;           // "GET /path HTTP/1.1"
+  std::vector<std::string> headers;  // header lines as sent, in order
+  std::string body;                  // the request body
+  // True when one header line is exactly |line|.
+  bool HasHeaderLine(const std::string& line) const;
+  // The first header line that starts with |prefix|, or empty.
+  std::string HeaderStartingWith(const std::string& prefix) const;
+  // True when a header |name| has the value |value| (spaces around the value ignored).
+  bool HasHeader(const std::string& name, const std::string& value) const;
+  // All header lines, one per line (for failure messages).
+  std::string AllHeaders() const;
+};
+
+// Sends a control request to the server's plain HTTP port; the answer's body.
+std::string ServerControl(const std::string& method, const std::string& target, const std::string& body = "");
+// The requests recorded under |tag|.
+std::vector<RecordedRequest> ServerRecords(const std::string& tag);
+// A tag of its own for the running test (test name plus a counter).
+std::string UniqueTag();
+// "https://127.0.0.1:9090/t/<tag>/<scenario>" (or http and port 9091).
+std::wstring ScenarioUrl(const std::string& tag, const std::string& scenario, bool secure = true);
+
+}  // namespace kimzu_test

@@ -1,0 +1,176 @@
+// The transfer manager and its worker.
+#include "net/WinHttpManager.h"
+
+#include <algorithm>
+
+#include "net/Thread.h"
+#include "net/WinHttp.h"
+
+namespace Tessera {
+
+namespace {
+
+class ScopedLock {
+ public:
+  explicit ScopedLock(CRITICAL_SECTION* cs) : cs_(cs) { ::EnterCriticalSection(cs_); }
+  ~ScopedLock() { ::LeaveCriticalSection(cs_); }
+  ScopedLock(const ScopedLock&) = delete;
+  ScopedLock& operator=(const ScopedLock&) = delete;
+
+ private:
+  CRITICAL_SECTION* cs_;
+};
+
+}  // namespace
+
+// --- TSTaskList ----------------------------------------------------------------
+
+TSTaskList::TSTaskList()
+    : stopEvent_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      taskSemaphore_(::CreateSemaphoreW(nullptr, 0, 64, nullptr)) {
+  if (stopEvent_ == nullptr) ::GetLastError();  // noted only
+}
+
+TSTaskList::~TSTaskList() {
+  StopWorker();
+  if (taskSemaphore_ != nullptr) ::CloseHandle(taskSemaphore_);
+  if (stopEvent_ != nullptr) ::CloseHandle(stopEvent_);
+}
+
+bool TSTaskList::StartWorker() {
+  if (running_) return true;
+  if (worker_ != nullptr) {
+    // The previous worker has left (or is leaving) its loop.
+    worker_->Join();
+    delete worker_;
+    worker_ = nullptr;
+  }
+  worker_ = new TSThread(this, &TSTaskList::WorkerProc);
+  const bool started = worker_->Start();
+  ::InterlockedExchange(&running_, started ? 1 : 0);
+  return started;
+}
+
+void TSTaskList::StopWorker() {
+  if (worker_ == nullptr) return;
+  SignalStop();
+  worker_->Join();
+  delete worker_;
+  worker_ = nullptr;
+  ::InterlockedExchange(&running_, 0);
+}
+
+bool TSTaskList::WorkerMayEnd() {
+  ::InterlockedExchange(&running_, 0);
+  return true;
+}
+
+void TSTaskList::ReleaseTask() {
+  // At the maximum count the release fails; the queue still drains because
+  // RunTask releases again while entries remain.
+  ::ReleaseSemaphore(taskSemaphore_, 1, nullptr);
+}
+
+void TSTaskList::SignalStop() {
+  if (!::SetEvent(stopEvent_)) ::GetLastError();  // noted only
+}
+
+void TSTaskList::WorkerProc(void* owner) {
+  TSTaskList* self = static_cast<TSTaskList*>(owner);
+  const HANDLE handles[2] = {self->stopEvent_, self->taskSemaphore_};
+  for (;;) {
+    const DWORD which = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+    if (which == WAIT_OBJECT_0) {
+      if (self->WorkerMayEnd()) return;
+      self->RunTask();  // work arrived while the worker was ending
+    } else if (which == WAIT_OBJECT_0 + 1) {
+      self->RunTask();
+    } else {
+      ::InterlockedExchange(&self->running_, 0);
+      return;
+    }
+  }
+}
+
+// --- MCWinHttpManager -------------------------------------------------------------------
+
+MCWinHttpManager& MCWinHttpManager::Instance() { return TSSingleton<MCWinHttpManager>::Instance(); }
+
+MCWinHttpManager::MCWinHttpManager() : lock_(new CRITICAL_SECTION) { ::InitializeCriticalSection(lock_); }
+
+MCWinHttpManager::~MCWinHttpManager() {
+  StopWorker();
+  ::DeleteCriticalSection(lock_);
+  delete lock_;
+  // Transfers still listed are left as they are: their threads may still run.
+}
+
+void MCWinHttpManager::AddTask(MCWinHttp* transfer, const std::wstring& url, bool reportPartial,
+                               long long rangeStart) {
+  if (transfer == nullptr) return;
+  {
+    ScopedLock guard(lock_);
+    if (std::find(active_.begin(), active_.end(), transfer) != active_.end()) return;
+    active_.push_back(transfer);
+  }
+  transfer->SetRequest(url, std::wstring(), reportPartial, rangeStart);
+}
+
+void MCWinHttpManager::RemoveTask(MCWinHttp* transfer) {
+  if (transfer == nullptr) return;
+  {
+    ScopedLock guard(lock_);
+    const auto it = std::find(active_.begin(), active_.end(), transfer);
+    if (it == active_.end()) return;
+    active_.erase(it);
+  }
+  ::SetEvent(transfer->stopEvent);
+  transfer->DetachCallback();
+  ScopedLock guard(lock_);
+  doomed_.push_back(transfer);
+  StartWorker();
+  ReleaseTask();
+}
+
+void MCWinHttpManager::RunTask() {
+  MCWinHttp* victim = nullptr;
+  {
+    ScopedLock guard(lock_);
+    if (doomed_.empty()) {
+      // A count left over from an earlier burst: nothing to delete.
+      if (running_) SignalStop();
+      return;
+    }
+    victim = doomed_.front();
+    doomed_.erase(doomed_.begin());
+  }
+  delete victim;  // waits for the transfer's thread to end
+  ScopedLock guard(lock_);
+  if (!doomed_.empty()) {
+    ReleaseTask();
+  } else if (running_) {
+    SignalStop();
+  }
+}
+
+bool MCWinHttpManager::WorkerMayEnd() {
+  // Decided under the lock that RemoveTask holds while it queues a transfer
+  // and checks the running flag: either that removal sees the worker gone and
+  // starts a new one, or the worker sees the transfer and stays.
+  ScopedLock guard(lock_);
+  if (!doomed_.empty()) return false;
+  ::InterlockedExchange(&running_, 0);
+  return true;
+}
+
+size_t MCWinHttpManager::ActiveCount() {
+  ScopedLock guard(lock_);
+  return active_.size();
+}
+
+size_t MCWinHttpManager::DoomedCount() {
+  ScopedLock guard(lock_);
+  return doomed_.size();
+}
+
+}  // namespace Tessera
