@@ -3,6 +3,7 @@
 
 #include <winhttp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -166,7 +167,10 @@ DecodeResult DecodeBody(const unsigned char* data, size_t size, const std::wstri
   stream.next_in = const_cast<Bytef*>(data);
   stream.avail_in = static_cast<uInt>(size);
   out.clear();
-  const size_t kStep = 256 * 1024;
+  // Large output steps, and room for a typical ratio up front, keep the cost
+  // linear in the output size.
+  const size_t kStep = 1 << 20;
+  out.reserve(std::min(size * 4, maxOutput) + kStep);
   DecodeResult result = kDecodeFailed;
   for (;;) {
     const size_t used = out.size();

@@ -235,11 +235,10 @@ class Handler(socketserver.StreamRequestHandler):
             self.send(200, ["Set-Cookie: sid=7; path=/", "Set-Cookie: theme=dark"], b"cookies set")
         elif name == "big":
             size = int(query.get("bytes", "1048576"))
-            data = (TEXT * (size // len(TEXT) + 1))[:size]
             if query.get("gzip") == "1":
-                self.send(200, ["Content-Encoding: gzip"], gzip.compress(data, 6))
+                self.send(200, ["Content-Encoding: gzip"], big_gzip(size))
             else:
-                self.send(200, [], data)
+                self.send(200, [], big_text(size))
         elif name == "endless":
             self.endless([])
         elif name == "bomb":
@@ -249,6 +248,26 @@ class Handler(socketserver.StreamRequestHandler):
 
 
 _BOMB = None
+_BIG = {}
+
+
+def big_text(size):
+    """Text that compresses about as well as a real document (roughly 4:1)."""
+    lines = []
+    total = 0
+    i = 0
+    while total < size:
+        line = "%06d %08x velmo chapter %d page %d\n" % (i, (i * 2654435761) & 0xFFFFFFFF, i % 997, i % 31)
+        lines.append(line)
+        total += len(line)
+        i += 1
+    return "".join(lines).encode()[:size]
+
+
+def big_gzip(size):
+    if size not in _BIG:
+        _BIG[size] = gzip.compress(big_text(size), 6)
+    return _BIG[size]
 
 
 def bomb():
