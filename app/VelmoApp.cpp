@@ -67,7 +67,7 @@ bool TSVelmoApp::Initialize(HINSTANCE instance) {
                      CW_USEDEFAULT) == nullptr) {
     return false;
   }
-  // The window owns itself from here on and deletes itself when it is gone.
+  // The window owns the object from here on; it deletes itself when it is gone.
   window.release();
   return true;
 }

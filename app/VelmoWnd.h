@@ -3,35 +3,27 @@
 
 #include <windows.h>
 
+#include "ui/core/WindowWnd.h"
+
 namespace Tessera {
 
 // TSVelmoWnd is the one top-level window of the program, of class
-// "TBookForm". Closing it ends the message loop; the object deletes itself
-// once its window is gone, so it is always made with new.
-class TSVelmoWnd {
+// "TBookForm". Closing it ends the message loop. Once its window has been
+// created the object belongs to the window and deletes itself when the
+// window is gone; before that (a failed Create) it belongs to its creator.
+class TSVelmoWnd : public TSWindowImplBase {
  public:
   TSVelmoWnd() = default;
-  virtual ~TSVelmoWnd() = default;
+  ~TSVelmoWnd() override = default;
 
-  TSVelmoWnd(const TSVelmoWnd&) = delete;
-  TSVelmoWnd& operator=(const TSVelmoWnd&) = delete;
-
-  // Registers the class (once) and creates the window; null on failure.
-  // When creation fails the object stays alive and belongs to the caller.
-  HWND Create(HWND parent, const wchar_t* title, DWORD style, DWORD exStyle, int x, int y, int width,
-              int height);
-
-  // The window's handle; null before Create and after destruction.
-  HWND hwnd() const { return hwnd_; }
-
-  // The window class name.
-  static const wchar_t* ClassName() { return L"TBookForm"; }
+  const wchar_t* ClassName() const override { return L"TBookForm"; }
+  UINT ClassStyle() const override { return CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS; }
+  void OnWindowGone(HWND hwnd) override;
+  LRESULT OnDestroy(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
+  LRESULT OnCreate(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-  HWND hwnd_ = nullptr;   // the window, while it exists
-  bool created_ = false;  // true once the window owns this object
+  bool ownedByWindow_ = false;  // set once WM_CREATE has been handled
 };
 
 }  // namespace Tessera

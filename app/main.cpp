@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "app/VelmoApp.h"
-#include "ui/core/MessageLoop.h"
+#include "ui/core/AnimationManager.h"
 
 namespace {
 

@@ -197,10 +197,11 @@ TEST(ExecutableImage, CheckRejectsImagesThatNeedNewerWindows) {
   EXPECT_FALSE(ReadImage("MZ").parsed);
 
   ImageFacts facts = ReadImage(HostFile(kimzu_test::ShipExe()));
+  const size_t before = XpProblems(facts, AllowList()).size();
   facts.imports.emplace_back("KERNEL32.dll", "GetTickCount64");
+  facts.imports.emplace_back("libwinpthread-1.dll", "pthread_create");
   facts.minorOs = 0;
-  const std::vector<std::string> more = XpProblems(facts, AllowList());
-  EXPECT_EQ(2u, more.size());
+  EXPECT_EQ(before + 3, XpProblems(facts, AllowList()).size());
 }
 
 }  // namespace
