@@ -108,10 +108,11 @@ class UpdateCheckerTest : public ::testing::Test {
   void CheckAndWait(bool beta = false, size_t reports = 1) {
     checker_.callback = &owner_;
     checker_.Check(beta);
-    WaitUntil([&] { return owner_.Count() >= reports; }, 15000);
-    // A silent outcome: wait for the query to be answered, then a little longer.
+    // Wait for the query to reach the server, then for the report; a silent
+    // outcome gets a few seconds to show that nothing arrives.
     WaitUntil([&] { return !ServerRecords("update").empty(); }, 15000);
-    ::Sleep(300);
+    WaitUntil([&] { return owner_.Count() >= reports; }, 3000);
+    ::Sleep(200);
   }
 
   static int LastCheck() {
