@@ -2,13 +2,70 @@
 // the UI thread's message loop.
 #include "ui/core/AnimationManager.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
+
+#include "ui/core/Control.h"
+#include "ui/core/ResourceCache.h"
 
 namespace Tessera {
 
+namespace {
+
+// Find visitors.
+TSControl* Any(TSControl* control, void*) { return control; }
+
+TSControl* HostsWindow(TSControl* control, void* data) {
+  const HWND target = static_cast<HWND>(data);
+  const HWND own = control->nativeWindow();
+  return own != nullptr && (own == target || ::IsChild(own, target)) ? control : nullptr;
+}
+
+TSControl* LayoutDirty(TSControl* control, void*) { return control->layoutDirty() ? control : nullptr; }
+
+// Collects tab stops in tree order.
+struct TabStops {
+  std::vector<TSControl*> list;
+};
+TSControl* CollectTabStop(TSControl* control, void* data) {
+  if (control->TestFlag(kFlagTabStop)) static_cast<TabStops*>(data)->list.push_back(control);
+  return nullptr;
+}
+
+// Collects every control of a tree.
+TSControl* CollectAll(TSControl* control, void* data) {
+  static_cast<std::vector<TSControl*>*>(data)->push_back(control);
+  return nullptr;
+}
+
+POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
+
+}  // namespace
+
+// --- Construction -------------------------------------------------------------------------
+
+TSAnimationManager::TSAnimationManager() {
+  toolInfo_.cbSize = 44;  // the size of TOOLINFOW that every comctl32 version accepts
+}
+
 TSAnimationManager::~TSAnimationManager() {
   RemovePreMessage(this);
+  fonts_.clear();
+  defaultFont_ = nullptr;
+  StopAllTimers();
+  for (const RollingText& r : rolling_) {
+    if (hwnd_ != nullptr && ::IsWindow(hwnd_)) ::KillTimer(hwnd_, r.id);
+  }
+  rolling_.clear();
+  deletionQueue_.clear();
+  root_.reset();
+  groups_.clear();
+  DropBuffer();
   if (dc_ != nullptr) ::ReleaseDC(hwnd_, dc_);
+  if (toolTip_ != nullptr && ::IsWindow(toolTip_)) ::DestroyWindow(toolTip_);
+  if (imageRegion_ != nullptr) ::DeleteObject(imageRegion_);
+  attributeSets_.clear();
 }
 
 void TSAnimationManager::BindWindow(HWND hwnd) {
@@ -17,24 +74,822 @@ void TSAnimationManager::BindWindow(HWND hwnd) {
   dc_ = hwnd != nullptr ? ::GetDC(hwnd) : nullptr;
 }
 
-bool TSAnimationManager::HandleWindowMessage(UINT, WPARAM, LPARAM, LRESULT& result) {
+// --- Tree ------------------------------------------------------------------------------------
+
+bool TSAnimationManager::AttachRoot(std::unique_ptr<TSControl> root) {
+  FocusControl(nullptr, false);
+  hover_ = click_ = rightClick_ = keyControl_ = nullptr;
+  if (root_) QueueForDeletion(std::move(root_));
+  root_ = std::move(root);
+  layoutPending_ = firstLayout_ = focusNeeded_ = true;
+  if (root_) {
+    root_->Attach(this);
+    std::vector<TSControl*> all;
+    root_->Find(&CollectAll, &all, 0);
+    for (TSControl* c : all) {
+      if (!c->GetName().empty()) names_.insert(std::make_pair(c->GetName(), c));
+    }
+    for (TSControl* c : all) {
+      if (c->GetId() != 0) ids_.insert(std::make_pair(c->GetId(), c));
+    }
+  }
+  return true;
+}
+
+TSControl* TSAnimationManager::ControlByName(const std::wstring& name) const {
+  const auto it = names_.find(name);
+  return it == names_.end() ? nullptr : it->second;
+}
+
+TSControl* TSAnimationManager::ControlById(int id) const {
+  const auto it = ids_.find(id);
+  return it == ids_.end() ? nullptr : it->second;
+}
+
+TSControl* TSAnimationManager::ControlAt(POINT point) const {
+  if (!root_) return nullptr;
+  return root_->Find(&Any, &point, kFindVisible | kFindHitTest | kFindTopFirst);
+}
+
+bool TSAnimationManager::Owns(TSControl* control) const { return control != nullptr && control->GetManager() == this; }
+
+TSControl* TSAnimationManager::OwnControlAt(POINT point) const { return ControlAt(point); }
+
+void TSAnimationManager::ForgetControl(TSControl* control) {
+  StopTimer(control, kAllTimers);
+  StopRollingText(control);
+  TSControl** pointers[] = {&hover_, &hoverTimer_, &click_, &rightClick_, &keyControl_, &focus_};
+  for (TSControl** p : pointers) {
+    if (*p == control) *p = nullptr;
+  }
+  const auto name = names_.find(control->GetName());
+  if (name != names_.end() && name->second == control) names_.erase(name);
+  const auto id = ids_.find(control->GetId());
+  if (id != ids_.end() && id->second == control) ids_.erase(id);
+  for (auto& group : groups_) {
+    auto& members = group.second;
+    members.erase(std::remove(members.begin(), members.end(), control), members.end());
+  }
+}
+
+void TSAnimationManager::QueueForDeletion(std::unique_ptr<TSControl> control) {
+  if (control) deletionQueue_.push_back(std::move(control));
+}
+
+// --- Notifications and filters ------------------------------------------------------------------
+
+bool TSAnimationManager::AddNotifySink(INotify* sink) {
+  if (sink == nullptr || std::find(sinks_.begin(), sinks_.end(), sink) != sinks_.end()) return false;
+  sinks_.push_back(sink);
+  if (root_) root_->OnTreeReady();
+  return true;
+}
+
+void TSAnimationManager::SendNotification(TSNotifyMsg& msg) {
+  msg.timestamp = ::GetTickCount();
+  msg.mouse = lastMouse_;
+  for (size_t i = 0; i < sinks_.size(); ++i) sinks_[i]->Notify(msg);
+}
+
+bool TSAnimationManager::AddFilter(IMessageFilterUI* filter) {
+  if (filter == nullptr || std::find(filters_.begin(), filters_.end(), filter) != filters_.end()) return false;
+  filters_.push_back(filter);
+  return true;
+}
+
+bool TSAnimationManager::RemoveFilter(IMessageFilterUI* filter) {
+  const auto it = std::find(filters_.begin(), filters_.end(), filter);
+  if (it == filters_.end()) return false;
+  filters_.erase(it);
+  return true;
+}
+
+// --- Events ------------------------------------------------------------------------------------
+
+WORD TSAnimationManager::KeyState() {
+  WORD state = 0;
+  if (::GetKeyState(VK_RBUTTON) < 0) state |= 1;
+  if (::GetKeyState(VK_LBUTTON) < 0) state |= 2;
+  if (::GetKeyState(VK_SHIFT) < 0) state |= 4;
+  if (::GetKeyState(VK_CONTROL) < 0) state |= 8;
+  if (::GetKeyState(VK_MENU) < 0) state |= 0x20;
+  return state;
+}
+
+void TSAnimationManager::SendEvent(TSControl* to, int type, TSControl* sender, WPARAM wParam, LPARAM lParam,
+                                   wchar_t key, WORD keyState) {
+  if (to == nullptr) return;
+  TSEvent event;
+  event.type = type;
+  event.sender = sender;
+  event.timestamp = ::GetTickCount();
+  event.mouse = lastMouse_;
+  event.key = key;
+  event.keyState = keyState;
+  event.wParam = wParam;
+  event.lParam = lParam;
+  to->HandleEvent(event);
+}
+
+// --- Focus ----------------------------------------------------------------------------------------
+
+void TSAnimationManager::FocusControl(TSControl* control, bool takeNativeFocus) {
+  if (hwnd_ != nullptr && ::GetFocus() != hwnd_ && control != focus_ && takeNativeFocus && settings_.focus) {
+    ::SetFocus(hwnd_);
+  }
+  if (control == focus_) return;
+  if (focus_ != nullptr) {
+    TSControl* old = focus_;
+    focus_ = nullptr;
+    SendEvent(old, kEventKillFocus, control);
+  }
+  if (control == nullptr || !Owns(control) || !control->IsVisible() || !control->IsEnabled()) return;
+  focus_ = control;
+  SendEvent(control, kEventSetFocus, control);
+}
+
+bool TSAnimationManager::FocusNextTabStop(bool forward) {
+  focusNeeded_ = false;
+  if (layoutPending_ && forward) {
+    focusNeeded_ = true;
+    if (hwnd_ != nullptr) ::InvalidateRect(hwnd_, nullptr, FALSE);
+    return true;
+  }
+  if (!root_) return true;
+  TabStops stops;
+  root_->Find(&CollectTabStop, &stops, kFindMeFirst | kFindVisible | kFindEnabled);
+  if (stops.list.empty()) return true;
+  const auto current = std::find(stops.list.begin(), stops.list.end(), focus_);
+  TSControl* next;
+  if (forward) {
+    next = (current == stops.list.end() || current + 1 == stops.list.end()) ? stops.list.front() : *(current + 1);
+  } else {
+    next = (current == stops.list.end() || current == stops.list.begin()) ? stops.list.back() : *(current - 1);
+  }
+  FocusControl(next, false);
+  return true;
+}
+
+void TSAnimationManager::CaptureMouse() {
+  ::SetCapture(hwnd_);
+  captured_ = true;
+}
+
+void TSAnimationManager::ReleaseMouse() {
+  ::ReleaseCapture();
+  captured_ = false;
+}
+
+// --- Timers ------------------------------------------------------------------------------------------
+
+UINT TSAnimationManager::NextTimerId() {
+  timerCounter_ = (timerCounter_ + 1) % 255;
+  return timerCounter_;
+}
+
+bool TSAnimationManager::StartTimer(TSControl* control, int key, int interval) {
+  for (Timer& t : timers_) {
+    if (t.control == control && t.hwnd == hwnd_ && t.key == key) {
+      t.interval = interval;
+      return ::SetTimer(hwnd_, t.id, static_cast<UINT>(interval), nullptr) != 0;
+    }
+  }
+  const UINT id = NextTimerId();
+  if (hwnd_ == nullptr || ::SetTimer(hwnd_, id, static_cast<UINT>(interval), nullptr) == 0) return false;
+  timers_.push_back(Timer{control, key, hwnd_, id, interval});
+  return true;
+}
+
+bool TSAnimationManager::StopTimer(TSControl* control, int key) {
+  bool removed = false;
+  for (size_t i = 0; i < timers_.size();) {
+    const Timer& t = timers_[i];
+    if (t.control == control && (key == kAllTimers || t.key == key)) {
+      if (t.hwnd != nullptr && ::IsWindow(t.hwnd)) ::KillTimer(t.hwnd, t.id);
+      timers_.erase(timers_.begin() + static_cast<long>(i));
+      removed = true;
+    } else {
+      ++i;
+    }
+  }
+  return removed;
+}
+
+void TSAnimationManager::StopAllTimers() {
+  for (const Timer& t : timers_) {
+    if (t.hwnd != nullptr && ::IsWindow(t.hwnd)) ::KillTimer(t.hwnd, t.id);
+  }
+  timers_.clear();
+}
+
+int TSAnimationManager::NativeTimerId(TSControl* control, int key) const {
+  for (const Timer& t : timers_) {
+    if (t.control == control && t.key == key) return static_cast<int>(t.id);
+  }
+  return -1;
+}
+
+// --- Rolling text -------------------------------------------------------------------------------------
+
+void TSAnimationManager::StartRollingText(TSControl* control) {
+  if (hwnd_ == nullptr || !::IsWindow(hwnd_)) return;
+  for (const RollingText& r : rolling_) {
+    if (r.control == control) return;
+  }
+  const UINT id = NextTimerId();
+  if (::SetTimer(hwnd_, id, 50, nullptr) == 0) return;
+  rolling_.push_back(RollingText{control, id, 0});
+}
+
+void TSAnimationManager::StopRollingText(TSControl* control) {
+  for (size_t i = 0; i < rolling_.size(); ++i) {
+    if (rolling_[i].control != control) continue;
+    if (hwnd_ != nullptr && ::IsWindow(hwnd_)) ::KillTimer(hwnd_, rolling_[i].id);
+    rolling_.erase(rolling_.begin() + static_cast<long>(i));
+    control->set_imageOverrides(L"rolltext='0'");
+    control->Invalidate();
+    return;
+  }
+}
+
+// --- Fonts, attribute sets, groups -----------------------------------------------------------------------
+
+TSFont* TSAnimationManager::AddFont(const std::wstring& key, const std::wstring& face, int size, bool bold,
+                                    bool underline, bool italic) {
+  LOGFONTW lf = {};
+  ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
+  lstrcpynW(lf.lfFaceName, face.c_str(), LF_FACESIZE);
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfHeight = -size;
+  if (bold) lf.lfWeight += 700;
+  lf.lfUnderline = underline ? TRUE : FALSE;
+  lf.lfItalic = italic ? TRUE : FALSE;
+  HFONT handle = ::CreateFontIndirectW(&lf);
+  if (handle == nullptr) return nullptr;
+  std::unique_ptr<TSFont> font(new TSFont);
+  font->handle = handle;
+  font->face = face;
+  font->size = size;
+  font->bold = bold;
+  font->underline = underline;
+  font->italic = italic;
+  if (dc_ != nullptr) {
+    HGDIOBJ old = ::SelectObject(dc_, handle);
+    ::GetTextMetricsW(dc_, &font->metrics);
+    ::SelectObject(dc_, old);
+  }
+  TSFont* raw = font.get();
+  if (defaultFont_ != nullptr && fonts_.count(key) && fonts_[key].get() == defaultFont_) defaultFont_ = nullptr;
+  fonts_[key] = std::move(font);
+  return raw;
+}
+
+TSFont* TSAnimationManager::GetFont(const std::wstring& key) {
+  if (!key.empty()) {
+    const auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second.get();
+  }
+  return DefaultFont();
+}
+
+TSFont* TSAnimationManager::DefaultFont() {
+  if (defaultFont_ != nullptr) return defaultFont_;
+  const auto it = fonts_.find(L"Default");
+  if (it != fonts_.end()) return defaultFont_ = it->second.get();
+  LOGFONTW lf = {};
+  ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
+  defaultFont_ = AddFont(L"Default", lf.lfFaceName, lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight,
+                         lf.lfWeight >= 700, lf.lfUnderline != 0, lf.lfItalic != 0);
+  return defaultFont_;
+}
+
+std::wstring TSAnimationManager::GetAttributeSet(const std::wstring& name) const {
+  const auto it = attributeSets_.find(name);
+  return it == attributeSets_.end() ? std::wstring() : it->second;
+}
+
+bool TSAnimationManager::JoinGroup(int key, TSControl* control) {
+  auto& members = groups_[key];
+  if (std::find(members.begin(), members.end(), control) != members.end()) return false;
+  members.push_back(control);
+  return true;
+}
+
+const std::vector<TSControl*>* TSAnimationManager::GroupMembers(int key) const {
+  const auto it = groups_.find(key);
+  return it == groups_.end() ? nullptr : &it->second;
+}
+
+void TSAnimationManager::LeaveGroup(int key, TSControl* control) {
+  const auto it = groups_.find(key);
+  if (it == groups_.end()) return;
+  auto& members = it->second;
+  members.erase(std::remove(members.begin(), members.end(), control), members.end());
+}
+
+// --- Painting -----------------------------------------------------------------------------------------------
+
+void TSAnimationManager::InvalidateRect(const RECT& rect) {
+  if (hwnd_ == nullptr) return;
+  if (settings_.layered) {
+    PaintLayered();
+  } else {
+    ::InvalidateRect(hwnd_, &rect, FALSE);
+  }
+}
+
+void TSAnimationManager::DropBuffer() {
+  if (bufferDc_ != nullptr) {
+    if (oldBitmap_ != nullptr) ::SelectObject(bufferDc_, oldBitmap_);
+    ::DeleteDC(bufferDc_);
+  }
+  if (buffer_ != nullptr) ::DeleteObject(buffer_);
+  bufferDc_ = nullptr;
+  buffer_ = nullptr;
+  oldBitmap_ = nullptr;
+}
+
+void TSAnimationManager::PrepareFrame(bool layered) {
+  if (focusNeeded_) {
+    focusNeeded_ = false;
+    if (!layoutPending_) {
+      FocusNextTabStop(true);
+    } else {
+      focusNeeded_ = true;
+      if (layered) {
+        PaintLayered();
+      } else {
+        ::InvalidateRect(hwnd_, nullptr, FALSE);
+      }
+    }
+  }
+  if (firstLayout_) {
+    firstLayout_ = false;
+    TSNotifyMsg ready;
+    ready.type = kNotifyWindowReady;
+    ready.sender = root_.get();
+    SendNotification(ready);
+  }
+  if (updateNeeded_) {
+    updateNeeded_ = false;
+    if (root_) {
+      while (TSControl* dirty = root_->Find(&LayoutDirty, nullptr, kFindMeFirst | kFindVisible)) {
+        const RECT r = dirty->GetRect();
+        dirty->Place(r.left, r.top, r.right, r.bottom);
+      }
+    }
+  }
+}
+
+bool TSAnimationManager::Paint() {
+  if (settings_.layered) {
+    PaintLayered();
+    return true;
+  }
+  RECT update;
+  if (!::GetUpdateRect(hwnd_, &update, FALSE) || ::IsRectEmpty(&update)) {
+    ::ValidateRect(hwnd_, nullptr);
+    return true;
+  }
+  RECT client;
+  ::GetClientRect(hwnd_, &client);
+  if (layoutPending_) {
+    layoutPending_ = false;
+    if (root_) root_->Place(client.left, client.top, client.right, client.bottom);
+    DropBuffer();
+  }
+  PrepareFrame(false);
+  if (bufferDc_ == nullptr && client.right > 0 && client.bottom > 0) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = client.right;
+    info.bmiHeader.biHeight = -client.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    bufferDc_ = ::CreateCompatibleDC(dc_);
+    buffer_ = ::CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bufferDc_ == nullptr || buffer_ == nullptr) DropBuffer();
+  }
+  PAINTSTRUCT ps;
+  HDC paintDc = ::BeginPaint(hwnd_, &ps);
+  if (bufferDc_ != nullptr) {
+    oldBitmap_ = ::SelectObject(bufferDc_, buffer_);
+    if (root_) root_->Paint(bufferDc_, ps.rcPaint);
+    ::BitBlt(paintDc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+             ps.rcPaint.bottom - ps.rcPaint.top, bufferDc_, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+    ::SelectObject(bufferDc_, oldBitmap_);
+    oldBitmap_ = nullptr;
+  }
+  ::EndPaint(hwnd_, &ps);
+  return true;
+}
+
+void TSAnimationManager::PaintLayered() {
+  if (hwnd_ == nullptr) return;
+  RECT client;
+  ::GetClientRect(hwnd_, &client);
+  if (layoutPending_) {
+    layoutPending_ = false;
+    if (root_) root_->Place(client.left, client.top, client.right, client.bottom);
+  }
+  DropBuffer();
+  PrepareFrame(true);
+  if (client.right <= 0 || client.bottom <= 0) return;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = client.right;
+  info.bmiHeader.biHeight = -client.bottom;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  bufferDc_ = ::CreateCompatibleDC(dc_);
+  buffer_ = ::CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bufferDc_ == nullptr || buffer_ == nullptr || bits == nullptr) {
+    DropBuffer();
+    return;
+  }
+  int percent = settings_.layeredAlpha;
+  if (percent < 0 || percent > 100) percent = 100;
+  const BYTE alpha = static_cast<BYTE>((percent * 255 + 50) / 100);
+  const LONG ex = ::GetWindowLongW(hwnd_, GWL_EXSTYLE);
+  if (!(ex & WS_EX_LAYERED)) ::SetWindowLongW(hwnd_, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+  oldBitmap_ = ::SelectObject(bufferDc_, buffer_);
+  if (root_) root_->Paint(bufferDc_, client);
+  RECT window;
+  ::GetWindowRect(hwnd_, &window);
+  POINT position = {window.left, window.top};
+  SIZE size = {client.right, client.bottom};
+  POINT source = {0, 0};
+  BLENDFUNCTION blend = {AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
+  ::UpdateLayeredWindow(hwnd_, dc_, &position, &size, bufferDc_, &source, 0, &blend, ULW_ALPHA);
+  ::SelectObject(bufferDc_, oldBitmap_);
+  oldBitmap_ = nullptr;
+}
+
+void TSAnimationManager::ApplySizeRegion() {
+  RECT client;
+  ::GetClientRect(hwnd_, &client);
+  const int d = std::max(settings_.roundCorner.cx, settings_.roundCorner.cy);
+  if (d == 0) {
+    if (roundedRegion_) {
+      ::SetWindowRgn(hwnd_, ::CreateRectRgn(client.left, client.top, client.right, client.bottom), TRUE);
+      roundedRegion_ = false;
+    }
+    return;
+  }
+  HRGN region = ::CreateRoundRectRgn(client.left, client.top, client.right + 1, client.bottom + 1, d, d);
+  HRGN square = nullptr;
+  if (settings_.roundCorner.cx == 0) {
+    square = ::CreateRectRgn(client.left, client.top, client.right, client.bottom - d + 1);
+  } else if (settings_.roundCorner.cy == 0) {
+    square = ::CreateRectRgn(client.left, client.top + d, client.right, client.bottom);
+  }
+  if (square != nullptr) {
+    ::CombineRgn(region, region, square, RGN_OR);
+    ::DeleteObject(square);
+  }
+  roundedRegion_ = true;
+  // The window owns the region from here on.
+  ::SetWindowRgn(hwnd_, region, TRUE);
+}
+
+// --- Hit testing --------------------------------------------------------------------------------------------
+
+LRESULT TSAnimationManager::HitTest(LPARAM lParam, bool& handled) {
+  POINT p = PointOf(lParam);
+  ::ScreenToClient(hwnd_, &p);
+  RECT client;
+  ::GetClientRect(hwnd_, &client);
+  const int width = client.right;
+  const int height = client.bottom;
+  const RECT& box = settings_.sizeBox;
+  const int c = settings_.sizeBoxCorner;
+  handled = true;
+  if (!::IsZoomed(hwnd_) && (box.left != 0 || box.top != 0 || box.right != 0 || box.bottom != 0)) {
+    if (p.y < box.top) {
+      if (p.x < box.left + c) return HTTOPLEFT;
+      if (p.x > width - box.right - c) return HTTOPRIGHT;
+      return HTTOP;
+    }
+    if (p.y > height - box.bottom) {
+      if (p.x < box.left + c) return HTBOTTOMLEFT;
+      if (p.x > width - box.right - c) return HTBOTTOMRIGHT;
+      return HTBOTTOM;
+    }
+    if (p.x < box.left) {
+      if (p.y < box.top + c) return HTTOPLEFT;
+      if (p.y > height - box.bottom - c) return HTBOTTOMLEFT;
+      return HTLEFT;
+    }
+    if (p.x > width - box.right) {
+      if (p.y < box.top + c) return HTTOPRIGHT;
+      if (p.y > height - box.bottom - c) return HTBOTTOMRIGHT;
+      return HTRIGHT;
+    }
+  }
+  const RECT& cap = settings_.caption;
+  if (p.x >= cap.left && p.x < width - cap.right && p.y >= cap.top && p.y < cap.bottom) {
+    TSControl* control = ControlAt(p);
+    if (control != nullptr && control->isCaption()) return HTCAPTION;
+  }
+  handled = false;
+  return 0;
+}
+
+// --- Mouse tracking ------------------------------------------------------------------------------------------
+
+void TSAnimationManager::OnMouseMove(POINT point) {
+  lastMouse_ = point;
+  TSControl* control = ControlAt(point);
+  if (control != nullptr && !Owns(control)) return;
+  if (control != hover_ && hover_ != nullptr) {
+    TSControl* old = hover_;
+    hover_ = nullptr;
+    SendEvent(old, kEventMouseLeave, control);
+    if (shownToolTip_ != nullptr) {
+      ::SendMessageW(shownToolTip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&toolInfo_));
+      shownToolTip_ = nullptr;
+    }
+    trackingClient_ = false;
+  }
+  if (control != nullptr && control == hover_ && control->hasBeenHover()) trackingClient_ = false;
+  if (control != hover_ && control != nullptr) {
+    const bool captured = (click_ != nullptr && click_->captures()) || (rightClick_ != nullptr && rightClick_->captures());
+    if (!captured) {
+      TSControl* previous = hover_;
+      hover_ = control;
+      SendEvent(control, kEventMouseEnter, previous);
+    }
+  }
+  if (click_ != nullptr || rightClick_ != nullptr) {
+    SendEvent(click_, kEventMouseMove, nullptr);
+    SendEvent(rightClick_, kEventMouseMove, nullptr);
+  } else {
+    SendEvent(control, kEventMouseMove, nullptr);
+  }
+  if (!trackingClient_) {
+    TRACKMOUSEEVENT track = {};
+    track.cbSize = sizeof(track);
+    track.dwFlags = TME_LEAVE;
+    track.hwndTrack = hwnd_;
+    if (control != nullptr && control->tooltipDelay() != 0) {
+      track.dwFlags |= TME_HOVER;
+      track.dwHoverTime = static_cast<DWORD>(control->tooltipDelay());
+      hoverTimer_ = control;
+    }
+    ::_TrackMouseEvent(&track);
+    trackingClient_ = true;
+  }
+}
+
+bool TSAnimationManager::OnMouseHover(POINT point) {
+  TSControl* control = ControlAt(point);
+  if (control == nullptr || control != hoverTimer_) return false;
+  SendEvent(hover_, kEventMouseHover, control);
+  if (!control->GetToolTip().empty() && !control->customToolTip()) {
+    const std::wstring& text = control->GetToolTip();
+    toolInfo_.uFlags = TTF_IDISHWND;
+    toolInfo_.hwnd = hwnd_;
+    toolInfo_.uId = reinterpret_cast<UINT_PTR>(hwnd_);
+    toolInfo_.hinst = TSResourceCache::Instance().GetModuleInstance();
+    toolInfo_.lpszText = const_cast<wchar_t*>(text.c_str());
+    toolInfo_.rect = control->GetRect();
+    if (toolTip_ == nullptr) {
+      toolTip_ = ::CreateWindowExW(0, L"tooltips_class32", nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                                   toolInfo_.hinst, nullptr);
+      ::SendMessageW(toolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&toolInfo_));
+      ::SendMessageW(toolTip_, TTM_SETMAXTIPWIDTH, 0, 300);
+    }
+    ::SendMessageW(toolTip_, TTM_SETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&toolInfo_));
+    ::SendMessageW(toolTip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&toolInfo_));
+    shownToolTip_ = toolTip_;
+  }
+  return true;
+}
+
+void TSAnimationManager::OnMouseLeaveWindow() {
+  if (shownToolTip_ != nullptr) {
+    ::SendMessageW(shownToolTip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&toolInfo_));
+    shownToolTip_ = nullptr;
+  }
+  if (trackingClient_) ::SendMessageW(hwnd_, WM_MOUSEMOVE, 0, static_cast<LPARAM>(-1));
+  if (click_ != nullptr) ::SendMessageW(hwnd_, WM_LBUTTONUP, 0, static_cast<LPARAM>(-1));
+  if (rightClick_ != nullptr) ::SendMessageW(hwnd_, WM_CONTEXTMENU, 0, static_cast<LPARAM>(-1));
+  trackingClient_ = false;
+}
+
+// --- Messages -------------------------------------------------------------------------------------------------
+
+bool TSAnimationManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   result = 0;
-  // Nothing is handled while no window is bound; the control tree that takes
-  // the other messages attaches to a bound manager.
-  return false;
+  if (hwnd_ == nullptr) return false;
+  for (size_t i = 0; i < filters_.size(); ++i) {
+    bool handled = false;
+    const LRESULT r = filters_[i]->FilterMessage(message, wParam, lParam, handled);
+    if (handled) {
+      result = r;
+      return true;
+    }
+  }
+  switch (message) {
+    case WM_COMMAND:
+    case WM_CTLCOLOREDIT: {
+      if (lParam == 0) return false;
+      result = ::SendMessageW(reinterpret_cast<HWND>(lParam), message + 0x2000, wParam, lParam);
+      return true;
+    }
+    case WM_SIZE: {
+      if (wParam == SIZE_MINIMIZED) return true;
+      ApplySizeRegion();
+      layoutPending_ = true;
+      return true;
+    }
+    case WM_KILLFOCUS: {
+      FocusControl(nullptr, false);
+      const HWND gaining = reinterpret_cast<HWND>(wParam);
+      if (gaining != nullptr && root_) {
+        TSControl* host = root_->Find(&HostsWindow, gaining, kFindVisible | kFindTopFirst);
+        if (host != nullptr) FocusControl(host, false);
+      }
+      return false;
+    }
+    case WM_PAINT: return Paint();
+    case WM_ERASEBKGND: result = 1; return true;
+    case WM_CLOSE: {
+      if (hover_ != nullptr) SendEvent(hover_, kEventMouseLeave, nullptr);
+      if (click_ != nullptr) SendEvent(click_, kEventLButtonUp, nullptr);
+      if (rightClick_ != nullptr) SendEvent(rightClick_, kEventContextMenu, nullptr);
+      FocusControl(nullptr, true);
+      const HWND owner = ::GetWindow(hwnd_, GW_OWNER);
+      if (owner != nullptr) ::SetFocus(owner);
+      return false;
+    }
+    case WM_SETCURSOR: {
+      if (LOWORD(lParam) != HTCLIENT) return false;
+      if (captured_) return true;
+      POINT p;
+      ::GetCursorPos(&p);
+      ::ScreenToClient(hwnd_, &p);
+      TSControl* control = ControlAt(p);
+      if (control == nullptr || !control->TestFlag(kFlagSetCursor)) return false;
+      SendEvent(control, kEventSetCursor, nullptr, wParam, lParam, 0, KeyState());
+      result = TRUE;
+      return true;
+    }
+    case WM_GETMINMAXINFO: {
+      MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      HMONITOR monitor = ::MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY);
+      MONITORINFO mi = {};
+      mi.cbSize = sizeof(mi);
+      ::GetMonitorInfoW(monitor, &mi);
+      const RECT& work = mi.rcWork;
+      if (settings_.minInfo.cx > 0) info->ptMinTrackSize.x = settings_.minInfo.cx;
+      if (settings_.minInfo.cy > 0) info->ptMinTrackSize.y = settings_.minInfo.cy;
+      const LONG maxX = info->ptMaxPosition.x;
+      const LONG maxY = info->ptMaxPosition.y;
+      info->ptMaxTrackSize.x =
+          settings_.maxInfo.cx > 0 ? settings_.maxInfo.cx : std::abs(maxX) + (work.right - work.left);
+      info->ptMaxPosition.x = maxX + work.left;
+      info->ptMaxPosition.y = maxY + work.top;
+      info->ptMaxTrackSize.y =
+          settings_.maxInfo.cy > 0 ? settings_.maxInfo.cy : std::abs(maxY) + (work.bottom - work.top);
+      return false;
+    }
+    case WM_CONTEXTMENU: {
+      POINT p = PointOf(lParam);
+      ::ScreenToClient(hwnd_, &p);
+      lastMouse_ = p;
+      if (rightClick_ != nullptr) {
+        ReleaseMouse();
+        TSControl* target = rightClick_;
+        rightClick_ = nullptr;
+        SendEvent(target, kEventContextMenu, nullptr, wParam, lParam, 0, LOWORD(wParam));
+      }
+      return false;
+    }
+    case WM_NCHITTEST: {
+      bool handled = false;
+      result = HitTest(lParam, handled);
+      return handled;
+    }
+    case WM_NCMOUSEMOVE: {
+      if (!trackingNonClient_) {
+        TRACKMOUSEEVENT track = {};
+        track.cbSize = sizeof(track);
+        track.dwFlags = TME_LEAVE | TME_NONCLIENT;
+        track.hwndTrack = hwnd_;
+        ::_TrackMouseEvent(&track);
+        trackingNonClient_ = true;
+      }
+      return false;
+    }
+    case WM_NCMOUSELEAVE: {
+      if (trackingNonClient_) ::SendMessageW(hwnd_, WM_NCMOUSEMOVE, 0, static_cast<LPARAM>(-1));
+      trackingNonClient_ = false;
+      return false;
+    }
+    case WM_KEYDOWN: {
+      if (focus_ == nullptr) return false;
+      keyControl_ = focus_;
+      SendEvent(focus_, kEventKeyDown, nullptr, wParam, lParam, static_cast<wchar_t>(wParam), KeyState());
+      return false;
+    }
+    case WM_KEYUP: {
+      if (keyControl_ == nullptr) return false;
+      TSControl* target = keyControl_;
+      keyControl_ = nullptr;
+      SendEvent(target, kEventKeyUp, nullptr, wParam, lParam, static_cast<wchar_t>(wParam), KeyState());
+      return false;
+    }
+    case WM_CHAR: {
+      SendEvent(focus_, kEventChar, nullptr, wParam, lParam, static_cast<wchar_t>(wParam), KeyState());
+      return false;
+    }
+    case WM_TIMER: {
+      for (size_t i = 0; i < rolling_.size(); ++i) {
+        if (rolling_[i].id != LOWORD(wParam)) continue;
+        rolling_[i].offset += 1;
+        rolling_[i].control->set_imageOverrides(L"rolltext='" + std::to_wstring(rolling_[i].offset) + L"'");
+        rolling_[i].control->Invalidate();
+      }
+      for (size_t i = 0; i < timers_.size(); ++i) {
+        const Timer t = timers_[i];
+        if (t.hwnd == hwnd_ && t.id == LOWORD(wParam)) {
+          SendEvent(t.control, kEventTimer, nullptr, static_cast<WPARAM>(t.key), 0, 0, KeyState());
+        }
+      }
+      return false;
+    }
+    case WM_MOUSEMOVE: OnMouseMove(PointOf(lParam)); return false;
+    case WM_MOUSEWHEEL: {
+      POINT p = PointOf(lParam);
+      ::ScreenToClient(hwnd_, &p);
+      lastMouse_ = p;
+      TSControl* control = ControlAt(p);
+      if (control == nullptr || !Owns(control)) return false;
+      const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+      SendEvent(control, kEventMouseWheel, nullptr, delta < 0 ? 1 : 0, lParam, 0, KeyState());
+      ::SendMessageW(hwnd_, WM_MOUSEMOVE, 0, MAKELPARAM(lastMouse_.x, lastMouse_.y));
+      return false;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      ::SetFocus(hwnd_);
+      lastMouse_ = PointOf(lParam);
+      TSControl* control = ControlAt(lastMouse_);
+      if (control == nullptr || !Owns(control)) return false;
+      click_ = control;
+      if (message == WM_LBUTTONDOWN && control->TestFlag(kFlagFocusable)) FocusControl(control, true);
+      CaptureMouse();
+      SendEvent(control, message == WM_LBUTTONDOWN ? kEventLButtonDown : kEventDoubleClick, nullptr, wParam,
+                lParam, 0, static_cast<WORD>(wParam));
+      return false;
+    }
+    case WM_RBUTTONDOWN: {
+      ::SetFocus(hwnd_);
+      lastMouse_ = PointOf(lParam);
+      TSControl* control = ControlAt(lastMouse_);
+      if (control == nullptr || !Owns(control)) return false;
+      FocusControl(control, true);
+      CaptureMouse();
+      rightClick_ = control;
+      SendEvent(control, kEventRButtonDown, nullptr, wParam, lParam, 0, static_cast<WORD>(wParam));
+      return false;
+    }
+    case WM_LBUTTONUP: {
+      lastMouse_ = PointOf(lParam);
+      if (click_ == nullptr) return false;
+      ReleaseMouse();
+      TSControl* target = click_;
+      click_ = nullptr;
+      SendEvent(target, kEventLButtonUp, nullptr, wParam, lParam, 0, static_cast<WORD>(wParam));
+      return false;
+    }
+    case WM_MOUSEHOVER: return OnMouseHover(PointOf(lParam));
+    case WM_MOUSELEAVE: OnMouseLeaveWindow(); return false;
+    case kDeleteQueued: deletionQueue_.clear(); return false;
+    default: return false;
+  }
 }
 
 bool TSAnimationManager::PreTranslate(UINT message, WPARAM wParam) {
   if (message == WM_KEYDOWN && wParam == VK_TAB) {
+    if (focus_ != nullptr && focus_->IsVisible() && focus_->IsEnabled() && focus_->CastTo(kTypeRichEdit) != nullptr &&
+        focus_->wantsTab()) {
+      return false;
+    }
     FocusNextTabStop(::GetKeyState(VK_SHIFT) >= 0);
     return true;
+  }
+  if (message == WM_SYSKEYDOWN && focus_ != nullptr) {
+    SendEvent(focus_, kEventSysKey, nullptr, wParam, 0, static_cast<wchar_t>(wParam), KeyState());
   }
   return false;
 }
 
-void TSAnimationManager::FocusNextTabStop(bool) {
-  // Tab stops are controls of the tree; a manager without controls has none.
-}
+// --- The message loop -----------------------------------------------------------------------------------------
 
 std::vector<TSAnimationManager*>& TSAnimationManager::PreMessageList() {
   static std::vector<TSAnimationManager*> list;
@@ -58,9 +913,19 @@ bool TSAnimationManager::PreTranslateMessage(const MSG& msg) {
   // Indexed, and re-read on every step: a manager may leave the list meanwhile.
   for (size_t i = 0; i < PreMessageList().size(); ++i) {
     TSAnimationManager* manager = PreMessageList()[i];
+    if (manager->root_ && manager->focus_ != nullptr && msg.hwnd != nullptr) {
+      // An embedded object with the focus gets its keyboard accelerators.
+      TSControl* host = manager->root_->Find(&HostsWindow, msg.hwnd, kFindVisible | kFindTopFirst);
+      if (host != nullptr && host == manager->focus_ && ::GetFocus() == msg.hwnd) {
+        const bool plainKey = (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) &&
+                              (msg.wParam == VK_PRIOR || msg.wParam == VK_NEXT || msg.wParam == VK_BACK ||
+                               msg.wParam == VK_RETURN);
+        if (!plainKey) host->TranslateAccelerator(msg);
+      }
+    }
     const HWND own = manager->window();
-    const bool mine = own == msg.hwnd || (own == parent && (style & WS_CHILD) != 0);
-    if (mine && own != nullptr && manager->PreTranslate(msg.message, msg.wParam)) return true;
+    const bool mine = own != nullptr && (own == msg.hwnd || (own == parent && (style & WS_CHILD) != 0));
+    if (mine && manager->PreTranslate(msg.message, msg.wParam)) return true;
   }
   return false;
 }

@@ -3,29 +3,140 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
+
+#include "ui/core/Events.h"
 
 namespace Tessera {
 
+class TSControl;
+struct TSEvent;
+
+// IMessageFilterUI sees every message of a manager's window before the manager.
+class IMessageFilterUI {
+ public:
+  // Sets |handled| to end the processing with the returned result.
+  virtual LRESULT FilterMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) = 0;
+
+ protected:
+  ~IMessageFilterUI() = default;
+};
+
+// A font the manager owns.
+struct TSFont {
+  HFONT handle = nullptr;  // owned
+  std::wstring face;
+  int size = 0;            // pixels
+  bool bold = false;
+  bool underline = false;
+  bool italic = false;
+  TEXTMETRICW metrics = {};
+  ~TSFont() {
+    if (handle != nullptr) ::DeleteObject(handle);
+  }
+};
+
 // TSAnimationManager lives inside every skinned window (TSWindowImplBase).
-// It is bound to the window while the window handles WM_CREATE and sees the
-// window's messages after the window's own handlers, and the thread's
-// messages before they are dispatched (when on the pre-message list).
+// It owns the window's control tree, paints it off screen, turns mouse and
+// keyboard messages into control events, keeps focus, hover, capture and
+// control timers, and sends notifications to the registered sinks.
 class TSAnimationManager {
  public:
-  TSAnimationManager() = default;
-  // Leaves the pre-message list.
+  TSAnimationManager();
+  // Leaves the pre-message list and deletes the tree, fonts and timers.
   ~TSAnimationManager();
 
   TSAnimationManager(const TSAnimationManager&) = delete;
   TSAnimationManager& operator=(const TSAnimationManager&) = delete;
 
-  // --- Binding ---
+  // --- Binding and tree ---
   // Records the window (and its device context) this manager serves.
   void BindWindow(HWND hwnd);
   // The bound window, or null.
   HWND window() const { return hwnd_; }
+  // Takes ownership of |root| as the tree; the previous root is queued for deletion.
+  bool AttachRoot(std::unique_ptr<TSControl> root);
+  // The root control, or null.
+  TSControl* root() const { return root_.get(); }
+  // The control registered under a name or an id, or null.
+  TSControl* ControlByName(const std::wstring& name) const;
+  TSControl* ControlById(int id) const;
+  // The topmost visible control under a client point, or null.
+  TSControl* ControlAt(POINT point) const;
+  // A control is leaving the tree: drops every reference to it.
+  void ForgetControl(TSControl* control);
+  // Deletes |control| when the window next receives WM_APP+1 (or with the manager).
+  void QueueForDeletion(std::unique_ptr<TSControl> control);
+
+  // --- Notifications and filters ---
+  // Registers a sink (once) and tells the tree it is ready. False when present already.
+  bool AddNotifySink(INotify* sink);
+  // Fills time and mouse point and calls every sink in order.
+  void SendNotification(TSNotifyMsg& msg);
+  bool AddFilter(IMessageFilterUI* filter);
+  bool RemoveFilter(IMessageFilterUI* filter);
+
+  // --- Focus and capture ---
+  TSControl* FocusedControl() const { return focus_; }
+  // Moves the control focus to |control| (null clears it).
+  void FocusControl(TSControl* control, bool takeNativeFocus);
+  // Moves the keyboard focus to the next (or previous) tab stop, wrapping.
+  bool FocusNextTabStop(bool forward);
+  void CaptureMouse();
+  void ReleaseMouse();
+  bool mouseCaptured() const { return captured_; }
+
+  // --- Control timers ---
+  // Starts (or restarts) timer |key| of |control|.
+  bool StartTimer(TSControl* control, int key, int interval);
+  // Stops timer |key| of |control|; key 8199 stops all of them.
+  bool StopTimer(TSControl* control, int key);
+  void StopAllTimers();
+  static const int kAllTimers = 8199;
+
+  // --- Repainting and layout ---
+  // Repaints |rect| of the window (at once for layered windows).
+  void InvalidateRect(const RECT& rect);
+  // Some control needs its layout re-applied at the next paint.
+  void SetUpdateNeeded() { updateNeeded_ = true; }
+
+  // --- Rolling text ---
+  void StartRollingText(TSControl* control);
+  void StopRollingText(TSControl* control);
+
+  // --- Fonts, attribute sets, option groups ---
+  TSFont* AddFont(const std::wstring& key, const std::wstring& face, int size, bool bold, bool underline,
+                  bool italic);
+  TSFont* GetFont(const std::wstring& key);
+  TSFont* DefaultFont();
+  void AddAttributeSet(const std::wstring& name, const std::wstring& text) { attributeSets_[name] = text; }
+  std::wstring GetAttributeSet(const std::wstring& name) const;
+  void RemoveAttributeSet(const std::wstring& name) { attributeSets_.erase(name); }
+  bool JoinGroup(int key, TSControl* control);
+  const std::vector<TSControl*>* GroupMembers(int key) const;
+  void LeaveGroup(int key, TSControl* control);
+  void ClearGroups() { groups_.clear(); }
+
+  // --- Window settings from the skin ---
+  struct WindowSettings {
+    SIZE initialSize = {0, 0};
+    SIZE minInfo = {0, 0};
+    SIZE maxInfo = {0, 0};
+    RECT caption = {0, 0, 0, 0};
+    SIZE roundCorner = {0, 0};
+    std::wstring roundCornerImage;
+    RECT sizeBox = {0, 0, 0, 0};
+    int sizeBoxCorner = 0;
+    bool layered = false;
+    int layeredAlpha = 255;  // per cent; above 100 paints opaque
+    bool focus = true;       // take the native focus when a control is focused
+  };
+  WindowSettings& settings() { return settings_; }
 
   // --- Messages ---
   // Offers one message of the bound window. True when handled; the window
@@ -33,25 +144,93 @@ class TSAnimationManager {
   bool HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
   // Looks at a message of the thread before it is dispatched. True consumes it.
   bool PreTranslate(UINT message, WPARAM wParam);
-  // Moves the keyboard focus to the next (or previous) tab stop.
-  void FocusNextTabStop(bool forward);
+  // The private message that deletes queued controls.
+  static const UINT kDeleteQueued = WM_APP + 1;
 
   // --- The thread's message loop ---
-  // Retrieves, pre-translates and dispatches messages until WM_QUIT.
   static void RunMessageLoop();
-  // Puts |manager| on the pre-message list (once).
   static void AddPreMessage(TSAnimationManager* manager);
-  // Takes |manager| off the pre-message list (its first entry).
   static void RemovePreMessage(TSAnimationManager* manager);
-  // The managers that see messages before dispatch, in order.
   static std::vector<TSAnimationManager*>& PreMessageList();
 
- private:
-  // Offers |msg| to the pre-message list; true when a manager consumed it.
-  static bool PreTranslateMessage(const MSG& msg);
+  // --- Inspection ---
+  TSControl* hoverControl() const { return hover_; }
+  TSControl* clickControl() const { return click_; }
+  POINT lastMouse() const { return lastMouse_; }
+  HWND shownToolTip() const { return shownToolTip_; }
+  size_t TimerCount() const { return timers_.size(); }
+  // The native id of timer |key| of |control|, or -1.
+  int NativeTimerId(TSControl* control, int key) const;
 
-  HWND hwnd_ = nullptr;  // the bound window
-  HDC dc_ = nullptr;     // the window's device context while bound
+ private:
+  struct Timer {
+    TSControl* control;
+    int key;
+    HWND hwnd;
+    UINT id;
+    int interval;
+  };
+  struct RollingText {
+    TSControl* control;
+    UINT id;
+    int offset;
+  };
+
+  static bool PreTranslateMessage(const MSG& msg);
+  UINT NextTimerId();
+  void SendEvent(TSControl* to, int type, TSControl* sender, WPARAM wParam = 0, LPARAM lParam = 0,
+                 wchar_t key = 0, WORD keyState = 0);
+  static WORD KeyState();
+  TSControl* OwnControlAt(POINT point) const;
+  bool Owns(TSControl* control) const;
+  void ApplySizeRegion();
+  bool Paint();
+  void PaintLayered();
+  void PrepareFrame(bool layered);
+  void DropBuffer();
+  LRESULT HitTest(LPARAM lParam, bool& handled);
+  void OnMouseMove(POINT point);
+  bool OnMouseHover(POINT point);
+  void OnMouseLeaveWindow();
+
+  HWND hwnd_ = nullptr;
+  HDC dc_ = nullptr;
+  HDC bufferDc_ = nullptr;
+  HBITMAP buffer_ = nullptr;
+  HGDIOBJ oldBitmap_ = nullptr;
+  std::unique_ptr<TSControl> root_;
+  std::map<std::wstring, TSControl*> names_;
+  std::map<int, TSControl*> ids_;
+  bool layoutPending_ = false;
+  bool firstLayout_ = false;
+  bool updateNeeded_ = false;
+  bool focusNeeded_ = false;
+  TSControl* hover_ = nullptr;
+  TSControl* hoverTimer_ = nullptr;
+  TSControl* click_ = nullptr;
+  TSControl* rightClick_ = nullptr;
+  TSControl* keyControl_ = nullptr;
+  TSControl* focus_ = nullptr;
+  bool captured_ = false;
+  POINT lastMouse_ = {-1, -1};
+  bool trackingClient_ = false;
+  bool trackingNonClient_ = false;
+  HWND toolTip_ = nullptr;
+  HWND shownToolTip_ = nullptr;
+  TOOLINFOW toolInfo_ = {};
+  WindowSettings settings_;
+  bool roundedRegion_ = false;
+  HRGN imageRegion_ = nullptr;
+  std::vector<INotify*> sinks_;
+  std::vector<IMessageFilterUI*> filters_;
+  std::vector<Timer> timers_;
+  std::vector<std::unique_ptr<TSControl>> deletionQueue_;
+  std::vector<RollingText> rolling_;
+  std::map<int, std::vector<TSControl*>> groups_;
+  std::map<std::wstring, std::wstring> attributeSets_;
+  std::map<std::wstring, std::unique_ptr<TSFont>> fonts_;
+  TSFont* defaultFont_ = nullptr;
+  UINT timerCounter_ = 4096;
 };
 
 }  // namespace Tessera

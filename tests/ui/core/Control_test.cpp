@@ -1,0 +1,299 @@
+// Tests of TSControl: attributes, events, state and painting.
+#include "ui/core/Control.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/ui/core/TestControls.h"
+
+namespace Tessera {
+namespace {
+
+using testing::RecordingControl;
+using testing::TestContainer;
+
+TEST(ControlAttributes, ValuesAreParsedAsTheSkinWritesThem) {
+  EXPECT_EQ(0xFF2685D1u, ParseColor(L"#ff2685d1"));
+  EXPECT_EQ(0xFF2685D1u, ParseColor(L"FF2685D1"));
+  EXPECT_EQ(0u, ParseColor(L"#zz"));
+  EXPECT_EQ(12, ParseInt(L"12abc"));
+  EXPECT_EQ(-7, ParseInt(L"-7"));
+  EXPECT_EQ(0, ParseInt(L"abc"));
+  const RECT r = ParseRect(L"1,2,3,4");
+  EXPECT_EQ((RECT{1, 2, 3, 4}.left), r.left);
+  EXPECT_EQ(4, r.bottom);
+  const RECT partial = ParseRect(L"5,6");
+  EXPECT_EQ(5, partial.left);
+  EXPECT_EQ(6, partial.top);
+  EXPECT_EQ(0, partial.right);
+  EXPECT_TRUE(ParseBool(L"true"));
+  EXPECT_FALSE(ParseBool(L"True"));
+  EXPECT_FALSE(ParseBool(L"1"));
+}
+
+TEST(ControlAttributes, AlignFlagsNotifyDispatchFormatAndPos) {
+  TSControl c;
+  c.SetAttribute(L"align", L"center vcen singleline");
+  EXPECT_EQ(static_cast<unsigned>(DT_CENTER | DT_VCENTER | DT_SINGLELINE), c.textStyle());
+  TSControl d;
+  d.SetAttribute(L"align", L"right,center");  // right wins whatever the order
+  EXPECT_EQ(static_cast<unsigned>(DT_RIGHT), d.textStyle());
+  d.SetAttribute(L"align", L"wordbreak bottom");
+  EXPECT_EQ(static_cast<unsigned>(DT_RIGHT | DT_WORDBREAK | DT_BOTTOM), d.textStyle());
+  d.SetAttribute(L"endellipsis", L"true");
+  EXPECT_TRUE(d.textStyle() & DT_END_ELLIPSIS);
+
+  c.SetAttribute(L"pos", L"10,20,110,40");
+  EXPECT_EQ(10, c.GetFixedX());
+  EXPECT_EQ(20, c.GetFixedY());
+  EXPECT_EQ(100, c.GetFixedWidth());
+  EXPECT_EQ(20, c.GetFixedHeight());
+
+  EXPECT_TRUE(c.TestFlag(kFlagFocusable));
+  c.SetAttribute(L"flags", L"setcursor|tabstop|notfocus");
+  EXPECT_TRUE(c.TestFlag(kFlagSetCursor));
+  EXPECT_TRUE(c.TestFlag(kFlagTabStop));
+  EXPECT_FALSE(c.TestFlag(kFlagFocusable));
+  EXPECT_FALSE(c.TestFlag(kFlagEnterRollText));
+
+  c.SetAttribute(L"notify", L"click,setfocus");
+  EXPECT_TRUE(c.TestNotify(2));
+  EXPECT_TRUE(c.TestNotify(7));
+  EXPECT_FALSE(c.TestNotify(3));
+  c.SetAttribute(L"dispatch", L"mousewheel activate");
+  EXPECT_TRUE(c.TestDispatch(kEventMouseWheel));
+  EXPECT_TRUE(c.TestDispatch(kEventActivate));
+  EXPECT_FALSE(c.TestDispatch(kEventKeyDown));
+  c.SetAttribute(L"format", L"topmost center");
+  EXPECT_EQ(0x19u, c.format());  // words match as substrings: topmost holds top
+
+  c.SetAttribute(L"normalbkcolor", L"#ff102030");
+  c.SetAttribute(L"hotimage", L"file='a.png'");
+  c.SetAttribute(L"id", L"216");
+  c.SetAttribute(L"shortcut", L"Sx");
+  c.SetAttribute(L"width", L"-5");  // negative sizes are ignored
+  c.SetAttribute(L"unknown", L"whatever");
+  EXPECT_EQ(0xFF102030u, c.backColor(TSControl::kImgNormal));
+  EXPECT_EQ(L"file='a.png'", c.stateImage(TSControl::kImgHot));
+  EXPECT_EQ(216, c.GetId());
+  EXPECT_EQ(L'S', c.GetShortcut());
+  EXPECT_EQ(100, c.GetFixedWidth());
+}
+
+TEST(ControlAttributes, ApplyAttributesStopsAtTheFirstBadPair) {
+  TSControl c;
+  c.ApplyAttributes(L"name=\"a\" text=\"b\" tooltip=\"c\"");
+  EXPECT_EQ(L"a", c.GetName());
+  EXPECT_EQ(L"b", c.GetText());
+  EXPECT_EQ(L"c", c.GetToolTip());
+
+  TSControl two;
+  two.ApplyAttributes(L"name=\"a\"  text=\"b\"");  // two spaces: only the first pair
+  EXPECT_EQ(L"a", two.GetName());
+  EXPECT_EQ(L"", two.GetText());
+
+  TSControl open;
+  open.ApplyAttributes(L"name=\"a\" text=\"unclosed");
+  EXPECT_EQ(L"a", open.GetName());
+  EXPECT_EQ(L"", open.GetText());
+
+  TSControl noQuote;
+  noQuote.ApplyAttributes(L"name=a text=\"b\"");
+  EXPECT_EQ(L"", noQuote.GetName());
+}
+
+// Builds a parent with one child at (10, 10)-(60, 40) and returns the child.
+class ControlEventTest : public ::testing::Test {
+ protected:
+  ControlEventTest() {
+    child_ = testing::AddChild(&parent_, 10, 10, 50, 30);
+    parent_.Place(0, 0, 200, 100);
+  }
+  TSEvent Event(int type, int x, int y, wchar_t key = 0) {
+    TSEvent e;
+    e.type = type;
+    e.mouse = POINT{x, y};
+    e.key = key;
+    return e;
+  }
+  void Send(int type, int x = 20, int y = 20, wchar_t key = 0) {
+    TSEvent e = Event(type, x, y, key);
+    child_->HandleEvent(e);
+  }
+  TestContainer parent_;
+  RecordingControl* child_;
+};
+
+TEST_F(ControlEventTest, PressDragOutAndBackThenRelease) {
+  Send(kEventLButtonDown);
+  EXPECT_EQ(kStatePushed | kStateButtonHeld, child_->state());
+  Send(kEventMouseMove, 100, 90);  // out: pushed cleared, still held
+  EXPECT_EQ(static_cast<unsigned>(kStateButtonHeld), child_->state());
+  Send(kEventMouseMove, 30, 30);  // back: pushed again
+  EXPECT_EQ(kStatePushed | kStateButtonHeld, child_->state());
+  Send(kEventMouseMove, 100, 90);
+  Send(kEventLButtonUp, 100, 90);  // released outside: no activation
+  EXPECT_EQ(0u, child_->state());
+}
+
+TEST_F(ControlEventTest, DisabledControlsIgnoreInputAndDispatchGoesToTheParent) {
+  child_->ApplyAttributes(L"dispatch=\"mousewheel lbuttondown\"");
+  Send(kEventMouseWheel);
+  ASSERT_EQ(1, parent_.Count(kEventMouseWheel));
+  EXPECT_EQ(child_, parent_.firstTargets.back());
+  Send(kEventKeyDown);  // not dispatched
+  EXPECT_EQ(0, parent_.Count(kEventKeyDown));
+
+  child_->SetEnabled(false);
+  Send(kEventMouseWheel);
+  Send(kEventLButtonDown);
+  EXPECT_EQ(1, parent_.Count(kEventMouseWheel));  // nothing more reached the parent
+  EXPECT_EQ(0, parent_.Count(kEventLButtonDown));
+  EXPECT_EQ(0u, child_->state());
+}
+
+TEST_F(ControlEventTest, VisibilityAndEnabledRules) {
+  TSEvent focus = Event(kEventSetFocus, 0, 0);
+  child_->HandleEvent(focus);
+  EXPECT_TRUE(child_->IsFocused());
+  child_->SetVisible(false);
+  EXPECT_FALSE(child_->IsFocused());
+  EXPECT_TRUE(parent_.layoutDirty());  // the parent lays out again
+  EXPECT_FALSE(child_->IsVisible());
+  child_->SetVisible(true);
+  parent_.SetShownByParent(false);
+  EXPECT_FALSE(parent_.IsVisible());
+  EXPECT_TRUE(child_->IsVisible());  // only its own flags count
+
+  child_->set_state(kStateHot | kStateSelected);
+  child_->SetEnabled(false);
+  EXPECT_EQ(0u, child_->state());
+  TSEvent activate = Event(kEventActivate, 20, 20);
+  EXPECT_FALSE(child_->Activate(activate));
+}
+
+TEST(ControlPlace, RightAndBottomNeverBeforeLeftAndTop) {
+  TSControl c;
+  c.Place(50, 60, 10, 20);
+  const RECT r = c.GetRect();
+  EXPECT_EQ(50, r.right);
+  EXPECT_EQ(60, r.bottom);
+  EXPECT_FALSE(c.layoutDirty());
+  c.RequestLayout();  // without a parent: the control itself
+  EXPECT_TRUE(c.layoutDirty());
+}
+
+// --- Painting ---------------------------------------------------------------------------------
+
+// A 32-bit DIB to paint into, cleared to 0.
+class Canvas {
+ public:
+  Canvas(int w, int h) : w_(w), h_(h) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    dc_ = ::CreateCompatibleDC(nullptr);
+    bitmap_ = ::CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
+    old_ = ::SelectObject(dc_, bitmap_);
+  }
+  ~Canvas() {
+    ::SelectObject(dc_, old_);
+    ::DeleteObject(bitmap_);
+    ::DeleteDC(dc_);
+  }
+  HDC dc() const { return dc_; }
+  DWORD At(int x, int y) const {
+    ::GdiFlush();
+    return bits_[y * w_ + x] & 0x00FFFFFF;
+  }
+
+ private:
+  int w_;
+  int h_;
+  HDC dc_;
+  HBITMAP bitmap_;
+  HGDIOBJ old_;
+  DWORD* bits_ = nullptr;
+};
+
+TEST(ControlPaint, BackgroundColourFollowsTheStatePriority) {
+  TSControl c;
+  c.ApplyAttributes(L"normalbkcolor=\"#ff0000ff\" hotbkcolor=\"#ff00ff00\" pushedbkcolor=\"#ffff0000\"");
+  c.Place(0, 0, 10, 10);
+  Canvas canvas(20, 20);
+  const RECT all = {0, 0, 20, 20};
+  c.Paint(canvas.dc(), all);
+  EXPECT_EQ(0x0000FFu, canvas.At(5, 5));
+  EXPECT_EQ(0u, canvas.At(15, 15));  // outside the control
+  c.set_state(kStateHot);
+  c.Paint(canvas.dc(), all);
+  EXPECT_EQ(0x00FF00u, canvas.At(5, 5));
+  c.set_state(kStateHot | kStatePushed);
+  c.Paint(canvas.dc(), all);
+  EXPECT_EQ(0xFF0000u, canvas.At(5, 5));
+
+  // The paint rectangle is the part of the area the control covers; an area
+  // that misses the control paints nothing.
+  c.set_state(0);
+  c.Paint(canvas.dc(), RECT{0, 0, 3, 3});
+  EXPECT_EQ(3, c.paintRect().right);
+  c.set_state(kStatePushed);
+  c.Paint(canvas.dc(), RECT{12, 12, 20, 20});
+  EXPECT_EQ(0x0000FFu, canvas.At(5, 5));
+}
+
+TEST(ControlPaint, TranslucentFillBlendsAndAlphaZeroDrawsNothing) {
+  TSControl c;
+  c.ApplyAttributes(L"normalbkcolor=\"#80ff0000\"");
+  c.Place(0, 0, 10, 10);
+  Canvas canvas(10, 10);
+  c.Paint(canvas.dc(), RECT{0, 0, 10, 10});
+  const DWORD red = canvas.At(5, 5) >> 16;
+  EXPECT_NEAR(0x80, static_cast<int>(red), 2);
+
+  TSControl none;
+  none.ApplyAttributes(L"normalbkcolor=\"#00ffffff\"");
+  none.Place(0, 0, 10, 10);
+  Canvas empty(10, 10);
+  none.Paint(empty.dc(), RECT{0, 0, 10, 10});
+  EXPECT_EQ(0u, empty.At(5, 5));
+}
+
+TEST(ControlPaint, RoundCornersClipOnlyTheNamedCorners) {
+  struct Case {
+    const wchar_t* corner;
+    bool topRounded;
+    bool bottomRounded;
+  };
+  for (const Case& k : {Case{L"0,8", false, true}, Case{L"8,0", true, false}, Case{L"8,8", true, true}}) {
+    TSControl c;
+    c.ApplyAttributes(std::wstring(L"normalbkcolor=\"#ff0000ff\" roundcorner=\"") + k.corner + L"\"");
+    c.Place(0, 0, 30, 30);
+    Canvas canvas(30, 30);
+    c.Paint(canvas.dc(), RECT{0, 0, 30, 30});
+    EXPECT_EQ(k.topRounded, canvas.At(0, 0) == 0) << k.corner;
+    EXPECT_EQ(k.bottomRounded, canvas.At(0, 29) == 0) << k.corner;
+    EXPECT_EQ(0x0000FFu, canvas.At(15, 15)) << k.corner;
+    // The clip is gone afterwards.
+    HRGN clip = ::CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(0, ::GetClipRgn(canvas.dc(), clip)) << k.corner;
+    ::DeleteObject(clip);
+  }
+}
+
+TEST(ControlPaint, BordersInsideTheRectangle) {
+  TSControl c;
+  c.ApplyAttributes(L"bordercolor=\"#ff00ff00\" bordersize=\"2\"");
+  c.Place(0, 0, 10, 10);
+  Canvas canvas(10, 10);
+  c.Paint(canvas.dc(), RECT{0, 0, 10, 10});
+  EXPECT_EQ(0x00FF00u, canvas.At(0, 0));
+  EXPECT_EQ(0x00FF00u, canvas.At(1, 5));
+  EXPECT_EQ(0x00FF00u, canvas.At(9, 9));
+  EXPECT_EQ(0u, canvas.At(5, 5));
+}
+
+}  // namespace
+}  // namespace Tessera

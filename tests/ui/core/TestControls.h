@@ -1,0 +1,118 @@
+// Recording controls and a skinned test window for the UI core tests.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/core/AnimationManager.h"
+#include "ui/core/Control.h"
+#include "ui/core/WindowWnd.h"
+
+namespace Tessera {
+namespace testing {
+
+// A control that records the events it receives.
+class RecordingControl : public TSControl {
+ public:
+  void HandleEvent(TSEvent& event) override {
+    events.push_back(event.type);
+    firstTargets.push_back(event.firstTarget);
+    TSControl::HandleEvent(event);
+  }
+  int Count(int type) const {
+    int n = 0;
+    for (int t : events) n += t == type ? 1 : 0;
+    return n;
+  }
+  std::vector<int> events;
+  std::vector<TSControl*> firstTargets;
+};
+
+// A minimal container: children laid out by their fixed positions (relative
+// to the container), found and painted in order.
+class TestContainer : public RecordingControl {
+ public:
+  int TypeCode() const override { return kTypeContainer; }
+  TSControl* Add(std::unique_ptr<TSControl> child) {
+    child->SetParent(this);
+    if (manager_ != nullptr) child->Attach(manager_);
+    children_.push_back(std::move(child));
+    return children_.back().get();
+  }
+  void Attach(TSAnimationManager* manager) override {
+    TSControl::Attach(manager);
+    for (auto& c : children_) c->Attach(manager);
+  }
+  void Place(int l, int t, int r, int b) override {
+    TSControl::Place(l, t, r, b);
+    for (auto& c : children_) {
+      const int x = l + c->GetFixedX();
+      const int y = t + c->GetFixedY();
+      c->Place(x, y, x + c->GetFixedWidth(), y + c->GetFixedHeight());
+    }
+  }
+  TSControl* Find(TSFindVisitor visitor, void* data, unsigned flags) override {
+    if ((flags & kFindVisible) && !IsVisible()) return nullptr;
+    if ((flags & kFindEnabled) && !IsEnabled()) return nullptr;
+    if ((flags & kFindHitTest) && !::PtInRect(&position_, *static_cast<POINT*>(data))) return nullptr;
+    if (flags & kFindMeFirst) {
+      if (TSControl* found = visitor(this, data)) return found;
+    }
+    const int n = static_cast<int>(children_.size());
+    for (int i = 0; i < n; ++i) {
+      TSControl* child = children_[(flags & kFindTopFirst) ? n - 1 - i : i].get();
+      if (TSControl* found = child->Find(visitor, data, flags)) return found;
+    }
+    if (!(flags & kFindMeFirst)) return visitor(this, data);
+    return nullptr;
+  }
+  void Paint(HDC dc, const RECT& area) override {
+    TSControl::Paint(dc, area);
+    if (!IsVisible()) return;
+    for (auto& c : children_) c->Paint(dc, area);
+  }
+
+ private:
+  std::vector<std::unique_ptr<TSControl>> children_;
+};
+
+// A skinned window whose sink records every notification.
+class TestWindow : public TSWindowImplBase {
+ public:
+  const wchar_t* ClassName() const override { return L"KimzuTestSkinned"; }
+  LRESULT OnCreate(UINT, WPARAM, LPARAM, bool& handled) override {
+    manager_.BindWindow(hwnd_);
+    TSAnimationManager::AddPreMessage(&manager_);
+    handled = true;
+    return 0;
+  }
+  void Notify(TSNotifyMsg& msg) override {
+    notifications.push_back(msg.type);
+    senders.push_back(msg.sender);
+  }
+  int Count(int type) const {
+    int n = 0;
+    for (int t : notifications) n += t == type ? 1 : 0;
+    return n;
+  }
+  std::vector<int> notifications;
+  std::vector<TSControl*> senders;
+};
+
+// Adds a child with a fixed position and returns it.
+template <typename T = RecordingControl>
+T* AddChild(TestContainer* parent, int x, int y, int w, int h, const std::wstring& attributes = L"") {
+  std::unique_ptr<T> child(new T);
+  child->SetFixedX(x);
+  child->SetFixedY(y);
+  child->SetFixedWidth(w);
+  child->SetFixedHeight(h);
+  if (!attributes.empty()) child->ApplyAttributes(attributes);
+  T* raw = child.get();
+  parent->Add(std::move(child));
+  return raw;
+}
+
+}  // namespace testing
+}  // namespace Tessera

@@ -1,0 +1,630 @@
+// TSControl: the base of every windowless control.
+#include "ui/core/Control.h"
+
+#include <cwchar>
+
+#include "ui/core/AnimationManager.h"
+#include "ui/core/Render.h"
+
+namespace Tessera {
+
+// --- Attribute value parsing ------------------------------------------------------------
+
+namespace {
+
+// Reads an integer at |p| (optional sign, decimal digits); advances |p|.
+int ReadInt(const wchar_t*& p) {
+  bool negative = false;
+  if (*p == L'-' || *p == L'+') negative = *p++ == L'-';
+  long long value = 0;
+  while (*p >= L'0' && *p <= L'9') {
+    if (value < 0x7FFFFFFF) value = value * 10 + (*p - L'0');
+    ++p;
+  }
+  if (value > 0x7FFFFFFF) value = 0x7FFFFFFF;
+  return static_cast<int>(negative ? -value : value);
+}
+
+bool Has(const std::wstring& words, const wchar_t* word) { return words.find(word) != std::wstring::npos; }
+
+}  // namespace
+
+int ParseInt(const std::wstring& text) {
+  const wchar_t* p = text.c_str();
+  return ReadInt(p);
+}
+
+DWORD ParseColor(const std::wstring& text) {
+  const wchar_t* p = text.c_str();
+  if (*p == L'#') ++p;
+  DWORD value = 0;
+  for (; *p != L'\0'; ++p) {
+    int digit;
+    if (*p >= L'0' && *p <= L'9') {
+      digit = *p - L'0';
+    } else if (*p >= L'a' && *p <= L'f') {
+      digit = *p - L'a' + 10;
+    } else if (*p >= L'A' && *p <= L'F') {
+      digit = *p - L'A' + 10;
+    } else {
+      break;
+    }
+    value = value << 4 | static_cast<DWORD>(digit);
+  }
+  return value;
+}
+
+RECT ParseRect(const std::wstring& text) {
+  RECT r = {0, 0, 0, 0};
+  LONG* parts[4] = {&r.left, &r.top, &r.right, &r.bottom};
+  const wchar_t* p = text.c_str();
+  for (int i = 0; i < 4; ++i) {
+    *parts[i] = ReadInt(p);
+    if (*p == L'\0') break;
+    ++p;  // one separator
+  }
+  return r;
+}
+
+// --- TSControl ---------------------------------------------------------------------
+
+TSControl::TSControl() = default;
+
+TSControl::~TSControl() {
+  if (manager_ != nullptr) manager_->ForgetControl(this);
+}
+
+void TSControl::SetBit(unsigned& mask, int bit, bool on, int bits) {
+  if (bit < 0 || bit >= bits) return;
+  if (on) {
+    mask |= 1u << bit;
+  } else {
+    mask &= ~(1u << bit);
+  }
+}
+
+bool TSControl::Inside(const POINT& p) const { return ::PtInRect(&position_, p) != FALSE; }
+
+TSControl* TSControl::Find(TSFindVisitor visitor, void* data, unsigned flags) {
+  if ((flags & kFindVisible) && !IsVisible()) return nullptr;
+  if ((flags & kFindEnabled) && !IsEnabled()) return nullptr;
+  if (flags & kFindHitTest) {
+    const RECT hit = {position_.left + cut_.left, position_.top + cut_.top, position_.right - cut_.right,
+                      position_.bottom - cut_.bottom};
+    if (!::PtInRect(&hit, *static_cast<POINT*>(data))) return nullptr;
+  }
+  return visitor(this, data);
+}
+
+// --- Events ------------------------------------------------------------------------------
+
+void TSControl::HandleEvent(TSEvent& event) {
+  switch (event.type) {
+    case kEventKeyDown: OnKeyDown(event); break;
+    case kEventKeyUp: OnKeyUp(event); break;
+    case kEventChar: OnChar(event); break;
+    case kEventSysKey: OnSysKey(event); break;
+    case kEventMouseMove: OnMouseMove(event); break;
+    case kEventMouseLeave: OnMouseLeave(event); break;
+    case kEventMouseEnter: OnMouseEnter(event); break;
+    case kEventMouseHover: OnMouseHover(event); break;
+    case kEventMouseWheel: OnMouseWheel(event); break;
+    case kEventLButtonDown: OnLButtonDown(event); break;
+    case kEventLButtonUp: OnLButtonUp(event); break;
+    case kEventRButtonDown: OnRButtonDown(event); break;
+    case kEventDoubleClick: OnDoubleClick(event); break;
+    case kEventContextMenu: OnContextMenu(event); break;
+    case kEventKillFocus: OnKillFocus(event); break;
+    case kEventSetFocus: OnSetFocus(event); break;
+    case kEventSetCursor: OnSetCursor(event); break;
+    case kEventTimer: OnTimer(event); break;
+    default: break;
+  }
+}
+
+void TSControl::PassToParent(TSEvent& event) {
+  if (parent_ == nullptr || !TestDispatch(event.type)) return;
+  if (event.firstTarget == nullptr) event.firstTarget = this;
+  parent_->HandleEvent(event);
+}
+
+void TSControl::Notify(int type, WPARAM wParam, LPARAM lParam) {
+  if (manager_ == nullptr || !TestNotify(type)) return;
+  TSNotifyMsg msg;
+  msg.type = type;
+  msg.sender = this;
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  manager_->SendNotification(msg);
+}
+
+void TSControl::OnMouseEnter(TSEvent& event) {
+  if (!enabled_) return;
+  if (Inside(event.mouse)) {
+    state_ |= kStateHot;
+    Invalidate();
+  }
+  if (TestFlag(kFlagEnterRollText) && manager_ != nullptr) manager_->StartRollingText(this);
+  Notify(kNotifyMouseEnter, event.wParam, event.lParam);
+  PassToParent(event);
+}
+
+void TSControl::OnMouseHover(TSEvent& event) {
+  Notify(kNotifyMouseHover);
+  PassToParent(event);
+}
+
+void TSControl::OnMouseLeave(TSEvent& event) {
+  state_ &= ~kStateHot;
+  Invalidate();
+  if (TestFlag(kFlagEnterRollText) && manager_ != nullptr) manager_->StopRollingText(this);
+  Notify(kNotifyMouseLeave);
+  PassToParent(event);
+}
+
+void TSControl::OnMouseMove(TSEvent& event) {
+  if (!enabled_) return;
+  if (state_ & kStateButtonHeld) {
+    const unsigned before = state_;
+    if (Inside(event.mouse)) {
+      state_ |= kStatePushed;
+    } else {
+      state_ &= ~kStatePushed;
+    }
+    if (state_ != before) Invalidate();
+  }
+  PassToParent(event);
+}
+
+void TSControl::OnMouseWheel(TSEvent& event) {
+  if (!enabled_) return;
+  PassToParent(event);
+}
+
+void TSControl::OnSetFocus(TSEvent& event) {
+  focused_ = true;
+  Invalidate();
+  Notify(kNotifySetFocus);
+  PassToParent(event);
+}
+
+void TSControl::OnKillFocus(TSEvent& event) {
+  focused_ = false;
+  Invalidate();
+  Notify(kNotifyKillFocus);
+  PassToParent(event);
+}
+
+void TSControl::OnSetCursor(TSEvent& event) {
+  ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+  PassToParent(event);
+}
+
+void TSControl::OnTimer(TSEvent& event) { PassToParent(event); }
+
+void TSControl::OnContextMenu(TSEvent& event) {
+  if (Inside(event.mouse) && enabled_) Notify(kNotifyContextMenu);
+  PassToParent(event);
+}
+
+void TSControl::OnRButtonDown(TSEvent& event) {
+  Notify(kNotifyRButtonDown);
+  PassToParent(event);
+}
+
+void TSControl::OnLButtonDown(TSEvent& event) {
+  if (!enabled_) return;
+  if (Inside(event.mouse)) {
+    state_ |= kStatePushed | kStateButtonHeld;
+    Invalidate();
+  }
+  Notify(kNotifyLButtonDown);
+  PassToParent(event);
+}
+
+void TSControl::OnLButtonUp(TSEvent& event) {
+  if (!enabled_) return;
+  if (state_ & kStateButtonHeld) {
+    state_ &= ~(kStatePushed | kStateButtonHeld);
+    Invalidate();
+    if (Inside(event.mouse) && event.firstTarget == nullptr) Activate(event);
+  }
+  Notify(kNotifyLButtonUp);
+  PassToParent(event);
+}
+
+void TSControl::OnDoubleClick(TSEvent& event) {
+  if (!enabled_) return;
+  PassToParent(event);
+}
+
+void TSControl::OnKeyDown(TSEvent& event) {
+  if (!enabled_) return;
+  if ((event.key == L' ' || event.key == L'\r') && spaceReturn_) Activate(event);
+  PassToParent(event);
+}
+
+void TSControl::OnKeyUp(TSEvent& event) {
+  if (!enabled_) return;
+  PassToParent(event);
+}
+
+void TSControl::OnChar(TSEvent& event) {
+  if (!enabled_) return;
+  PassToParent(event);
+}
+
+void TSControl::OnSysKey(TSEvent& event) {
+  if (!enabled_) return;
+  PassToParent(event);
+}
+
+bool TSControl::Activate(TSEvent& event) {
+  if (!IsVisible() || !IsEnabled()) return false;
+  if (parent_ != nullptr && TestDispatch(kEventActivate)) {
+    if (event.firstTarget == nullptr) event.firstTarget = this;
+    parent_->Activate(event);
+  }
+  Notify(kNotifyClick);
+  return true;
+}
+
+// --- Painting ------------------------------------------------------------------------------
+
+namespace {
+
+// The region of a rectangle with rounded corners: both axes when cx and cy
+// are set, only the bottom corners when cx is 0, only the top ones when cy is 0.
+HRGN RoundCornerRegion(const RECT& r, int cx, int cy) {
+  const int d = cx > cy ? cx : cy;
+  HRGN region = ::CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, d, d);
+  HRGN square = nullptr;
+  if (cx == 0) {
+    square = ::CreateRectRgn(r.left, r.top, r.right, r.bottom - d + 1);
+  } else if (cy == 0) {
+    square = ::CreateRectRgn(r.left, r.top + d, r.right, r.bottom);
+  }
+  if (square != nullptr) {
+    ::CombineRgn(region, region, square, RGN_OR);
+    ::DeleteObject(square);
+  }
+  return region;
+}
+
+}  // namespace
+
+void TSControl::Paint(HDC dc, const RECT& area) {
+  if (!IsVisible() || !::IntersectRect(&paintRect_, &area, &position_)) return;
+  state_ = focused_ ? state_ | kStateFocused : state_ & ~kStateFocused;
+  state_ = !enabled_ ? state_ | kStateDisabled : state_ & ~kStateDisabled;
+  HRGN oldClip = nullptr;
+  bool clipped = false;
+  if (roundCorner_.cx > 0 || roundCorner_.cy > 0) {
+    oldClip = ::CreateRectRgn(0, 0, 0, 0);
+    if (::GetClipRgn(dc, oldClip) != 1) {
+      ::DeleteObject(oldClip);
+      oldClip = nullptr;
+    }
+    HRGN round = RoundCornerRegion(position_, roundCorner_.cx, roundCorner_.cy);
+    ::ExtSelectClipRgn(dc, round, RGN_AND);
+    ::DeleteObject(round);
+    clipped = true;
+  }
+  PaintBackColor(dc);
+  PaintBorder(dc);
+  if (clipped) {
+    ::SelectClipRgn(dc, oldClip);  // null restores "no clip"
+    if (oldClip != nullptr) ::DeleteObject(oldClip);
+  }
+}
+
+void TSControl::PaintBackColor(HDC dc) {
+  DWORD color = 0;
+  if ((state_ & kStateDisabled) && backColors_[kImgDisabled] != 0) {
+    color = backColors_[kImgDisabled];
+  } else if ((state_ & kStateSelected) && backColors_[kImgSelected] != 0) {
+    color = backColors_[kImgSelected];
+  } else if ((state_ & kStatePushed) && backColors_[kImgPushed] != 0) {
+    color = backColors_[kImgPushed];
+  } else if ((state_ & kStateHot) && backColors_[kImgHot] != 0) {
+    color = backColors_[kImgHot];
+  } else if (focused_ && backColors_[kImgFocused] != 0) {
+    color = backColors_[kImgFocused];
+  } else {
+    color = backColors_[kImgNormal];
+  }
+  if (color == 0) return;
+  const bool layered = manager_ != nullptr && manager_->settings().layered;
+  FillColor(dc, position_, color, layered);
+}
+
+void TSControl::PaintBorder(HDC dc) {
+  if (borderColor_ == 0 || borderSize_ <= 0) return;
+  if (roundCorner_.cx > 0) {
+    DrawRoundBorder(dc, position_, borderSize_, roundCorner_.cx, roundCorner_.cy, borderColor_);
+  } else {
+    DrawBorder(dc, position_, borderSize_, borderColor_);
+  }
+}
+
+// --- Layout --------------------------------------------------------------------------------
+
+void TSControl::SetPadding(int l, int t, int r, int b) {
+  padding_ = RECT{l, t, r, b};
+  RequestParentLayout();
+}
+
+void TSControl::Place(int l, int t, int r, int b) {
+  position_ = RECT{l, t, r < l ? l : r, b < t ? t : b};
+  layoutDirty_ = false;
+}
+
+void TSControl::SetCut(int l, int t, int r, int b) { cut_ = RECT{l, t, r, b}; }
+
+void TSControl::SetVisible(bool visible) {
+  if (visible_ == visible) return;
+  visible_ = visible;
+  focused_ = false;
+  RequestParentLayout();
+}
+
+void TSControl::SetShownByParent(bool shown) {
+  if (shownByParent_ == shown) return;
+  shownByParent_ = shown;
+}
+
+void TSControl::SetFixedWidth(int width) {
+  if (width < 0) return;
+  fixedWidth_ = width;
+  RequestParentLayout();
+}
+
+void TSControl::SetFixedHeight(int height) {
+  if (height < 0) return;
+  fixedHeight_ = height;
+  RequestParentLayout();
+}
+
+void TSControl::SetFixedX(int x) {
+  fixedX_ = x;
+  RequestParentLayout();
+}
+
+void TSControl::SetFixedY(int y) {
+  fixedY_ = y;
+  RequestParentLayout();
+}
+
+namespace {
+
+bool SetLimit(int& field, int value) {
+  if (value < 0 || value == field) return false;
+  field = value;
+  return true;
+}
+
+}  // namespace
+
+void TSControl::SetMinWidth(int value) {
+  if (SetLimit(minWidth_, value)) RequestParentLayout();
+}
+void TSControl::SetMaxWidth(int value) {
+  if (SetLimit(maxWidth_, value)) RequestParentLayout();
+}
+void TSControl::SetMinHeight(int value) {
+  if (SetLimit(minHeight_, value)) RequestParentLayout();
+}
+void TSControl::SetMaxHeight(int value) {
+  if (SetLimit(maxHeight_, value)) RequestParentLayout();
+}
+
+void TSControl::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (!enabled) state_ = 0;
+  Invalidate();
+}
+
+void TSControl::SetText(const std::wstring& text) {
+  if (text_ == text) return;
+  text_ = text;
+  Invalidate();
+}
+
+void TSControl::SetFocus() {
+  if (manager_ != nullptr) manager_->FocusControl(this, true);
+}
+
+void TSControl::SetTextColor(int state, DWORD argb) {
+  if (state >= 0 && state < kTextStates) textColors_[state] = argb;
+}
+
+// --- Helpers --------------------------------------------------------------------------------
+
+void TSControl::Invalidate() {
+  TSControl* target = this;
+  for (TSControl* p = parent_; p != nullptr && p->layoutDirty_; p = p->parent_) target = p;
+  if (target->IsVisible() && target->manager_ != nullptr) target->manager_->InvalidateRect(target->position_);
+}
+
+void TSControl::RequestLayout() {
+  TSControl* target = parent_ != nullptr ? parent_ : this;
+  target->layoutDirty_ = true;
+  if (manager_ != nullptr) manager_->SetUpdateNeeded();
+}
+
+void TSControl::RequestParentLayout() {
+  if (parent_ != nullptr) parent_->RequestLayout();
+}
+
+void TSControl::ApplyAttributes(const std::wstring& text) {
+  size_t p = 0;
+  while (p < text.size()) {
+    const size_t eq = text.find(L"=\"", p);
+    if (eq == std::wstring::npos) return;
+    const std::wstring name = text.substr(p, eq - p);
+    if (name.empty() || name.find_first_of(L" \"=") != std::wstring::npos) return;
+    const size_t close = text.find(L'"', eq + 2);
+    if (close == std::wstring::npos) return;
+    SetAttribute(name, text.substr(eq + 2, close - eq - 2));
+    if (close + 1 == text.size()) return;
+    if (text[close + 1] != L' ' || close + 2 >= text.size() || text[close + 2] == L' ') return;
+    p = close + 2;
+  }
+}
+
+// --- Attributes ------------------------------------------------------------------------------
+
+void TSControl::SetAttribute(const std::wstring& name, const std::wstring& value) {
+  static const wchar_t* const kTextStateNames[kTextStates] = {L"normal", L"hot", L"pushed", L"selected",
+                                                              L"disabled"};
+  static const wchar_t* const kImageStateNames[kImgStates] = {L"normal",   L"hot",     L"pushed",
+                                                               L"selected", L"focused", L"disabled"};
+  for (int s = 0; s < kTextStates; ++s) {
+    const std::wstring state = kTextStateNames[s];
+    if (name == state + L"textcolor") return SetTextColor(s, ParseColor(value));
+    if (name == state + L"font") {
+      fonts_[s] = value;
+      return;
+    }
+    if (name == state + L"textpadding") {
+      textPaddings_[s] = ParseRect(value);
+      return;
+    }
+  }
+  for (int s = 0; s < kImgStates; ++s) {
+    const std::wstring state = kImageStateNames[s];
+    if (name == state + L"image") {
+      stateImages_[s] = value;
+      Invalidate();
+      return;
+    }
+    if (name == L"bk" + state + L"image") {
+      backImages_[s] = value;
+      Invalidate();
+      return;
+    }
+    if (name == state + L"bkcolor") {
+      const DWORD color = ParseColor(value);
+      const bool changed = backColors_[s] != color;
+      backColors_[s] = color;
+      if (s == kImgNormal && changed) Invalidate();
+      return;
+    }
+  }
+  if (name == L"align") {
+    if (Has(value, L"left")) textStyle_ &= ~(DT_CENTER | DT_RIGHT);
+    if (Has(value, L"vcen")) textStyle_ = (textStyle_ & ~DT_BOTTOM) | DT_VCENTER;
+    if (Has(value, L"center")) textStyle_ = (textStyle_ & ~DT_RIGHT) | DT_CENTER;
+    if (Has(value, L"right")) textStyle_ = (textStyle_ & ~DT_CENTER) | DT_RIGHT;
+    if (Has(value, L"top")) textStyle_ &= ~(DT_BOTTOM | DT_VCENTER);
+    if (Has(value, L"bottom")) textStyle_ = (textStyle_ & ~DT_VCENTER) | DT_BOTTOM;
+    if (Has(value, L"singleline")) textStyle_ = (textStyle_ & ~DT_WORDBREAK) | DT_SINGLELINE;
+    if (Has(value, L"wordbreak")) textStyle_ = (textStyle_ & ~DT_SINGLELINE) | DT_WORDBREAK;
+  } else if (name == L"endellipsis") {
+    textStyle_ = ParseBool(value) ? textStyle_ | DT_END_ELLIPSIS : textStyle_ & ~DT_END_ELLIPSIS;
+  } else if (name == L"pathellipsis") {
+    textStyle_ = ParseBool(value) ? textStyle_ | DT_PATH_ELLIPSIS : textStyle_ & ~DT_PATH_ELLIPSIS;
+  } else if (name == L"rowheight") {
+    rowHeight_ = ParseInt(value);
+  } else if (name == L"pos") {
+    const RECT r = ParseRect(value);
+    SetFixedX(r.left);
+    SetFixedY(r.top);
+    SetFixedWidth(r.right - r.left);
+    SetFixedHeight(r.bottom - r.top);
+  } else if (name == L"flags") {
+    if (Has(value, L"setcursor")) SetFlag(kFlagSetCursor, true);
+    if (Has(value, L"enterrolltext")) SetFlag(kFlagEnterRollText, true);
+    if (Has(value, L"tabstop")) SetFlag(kFlagTabStop, true);
+    if (Has(value, L"notfocus")) SetFlag(kFlagFocusable, false);
+  } else if (name == L"notify") {
+    static const struct { const wchar_t* word; int bit; } kNotify[] = {
+        {L"click", 2},     {L"mouseenter", 3},   {L"mousehover", 4},   {L"mouseleave", 5},
+        {L"setfocus", 7},  {L"killfocus", 8},    {L"lbuttondown", 9},  {L"lbuttonup", 10},
+        {L"rbuttondown", 11}, {L"contextmenu", 12}};
+    for (const auto& n : kNotify) {
+      if (Has(value, n.word)) SetNotify(n.bit, true);
+    }
+  } else if (name == L"dispatch") {
+    static const wchar_t* const kDispatch[] = {
+        L"keydown",   L"keyup",      L"char",          L"syskeydown", L"mousemove",  L"mouseleave", L"mouseenter",
+        L"mousehover", L"mousewheel", L"lbuttondown",  L"lbuttonup",  L"rbuttondown", L"lbuttondblclk",
+        L"contextmenu", L"killfocus", L"setfocus",     L"setcursor",  L"timer",      L"activate"};
+    for (int i = 0; i < 19; ++i) {
+      if (Has(value, kDispatch[i])) SetDispatch(i + 1, true);
+    }
+  } else if (name == L"format") {
+    if (Has(value, L"vcen")) format_ |= 0x20;
+    if (Has(value, L"center")) format_ |= 0x10;
+    if (Has(value, L"right")) format_ |= 2;
+    if (Has(value, L"top")) format_ |= 1;
+    if (Has(value, L"bottom")) format_ |= 4;
+    if (Has(value, L"topmost")) format_ |= 8;
+  } else if (name == L"padding") {
+    const RECT r = ParseRect(value);
+    SetPadding(r.left, r.top, r.right, r.bottom);
+  } else if (name == L"cut") {
+    const RECT r = ParseRect(value);
+    SetCut(r.left, r.top, r.right, r.bottom);
+  } else if (name == L"bordercolor") {
+    borderColor_ = ParseColor(value);
+  } else if (name == L"bordersize") {
+    borderSize_ = ParseInt(value);
+  } else if (name == L"width") {
+    SetFixedWidth(ParseInt(value));
+  } else if (name == L"height") {
+    SetFixedHeight(ParseInt(value));
+  } else if (name == L"name") {
+    SetName(value);
+  } else if (name == L"text") {
+    SetText(value);
+  } else if (name == L"tooltip") {
+    SetToolTip(value);
+  } else if (name == L"customtooltip") {
+    customToolTip_ = ParseBool(value);
+  } else if (name == L"enabled") {
+    SetEnabled(ParseBool(value));
+  } else if (name == L"visible") {
+    SetVisible(ParseBool(value));
+  } else if (name == L"relfloat") {
+    SetRelativeFloat(ParseBool(value));
+  } else if (name == L"absfloat") {
+    SetAbsoluteFloat(ParseBool(value));
+  } else if (name == L"float") {
+    SetFloat(ParseBool(value));
+  } else if (name == L"capture") {
+    capture_ = ParseBool(value);
+  } else if (name == L"roundcorner") {
+    const RECT r = ParseRect(value);
+    roundCorner_ = SIZE{r.left, r.top};
+  } else if (name == L"userdata") {
+    SetUserData(value);
+  } else if (name == L"tag") {
+    SetTag(ParseInt(value));
+  } else if (name == L"shortcut") {
+    SetShortcut(value.empty() ? 0 : value[0]);
+  } else if (name == L"minwidth") {
+    SetMinWidth(ParseInt(value));
+  } else if (name == L"minheight") {
+    SetMinHeight(ParseInt(value));
+  } else if (name == L"maxwidth") {
+    SetMaxWidth(ParseInt(value));
+  } else if (name == L"maxheight") {
+    SetMaxHeight(ParseInt(value));
+  } else if (name == L"id") {
+    SetId(ParseInt(value));
+  } else if (name == L"tooltipdelaytime") {
+    tooltipDelay_ = ParseInt(value);
+  } else if (name == L"hasbeenhover") {
+    hasBeenHover_ = ParseBool(value);
+  } else if (name == L"caption") {
+    caption_ = ParseBool(value);
+  } else if (name == L"spacereturn") {
+    spaceReturn_ = ParseBool(value);
+  } else if (name == L"htmltext") {
+    htmlText_ = ParseBool(value);
+  }
+}
+
+}  // namespace Tessera
