@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Draws the project's own images.
 
-    make_images.py icon OUT.ico    the program icon (16x16 and 32x32, 32-bit)
+    make_images.py icon OUT.ico          the program icon (16x16 and 32x32, 32-bit)
+    make_images.py test-images DIR       small PNG fixtures for the render tests
 
 The icon is an open book in white on a blue rounded square.
 """
+import os
 import struct
 import sys
+import zlib
 
 
 def _inside_rounded(x, y, size, radius):
@@ -70,9 +73,55 @@ def write_icon(path):
         f.write(out)
 
 
+def write_png(path, width, height, pixel):
+    """Writes an RGBA PNG; pixel(x, y) gives (r, g, b, a)."""
+    raw = bytearray()
+    for y in range(height):
+        raw.append(0)
+        for x in range(width):
+            raw.extend(pixel(x, y))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+    png += chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+RED = (255, 0, 0, 255)
+GREEN = (0, 255, 0, 255)
+BLUE = (0, 0, 255, 255)
+
+
+def write_test_images(folder):
+    os.makedirs(folder, exist_ok=True)
+    # 10 x 10: a 2-pixel red frame around a blue centre.
+    write_png(os.path.join(folder, "frame.png"), 10, 10,
+              lambda x, y: RED if x < 2 or y < 2 or x > 7 or y > 7 else BLUE)
+    # 15 x 90: six 15 x 15 cells; the last (at y 75) is green, the others blue.
+    write_png(os.path.join(folder, "cells.png"), 15, 90, lambda x, y: GREEN if y >= 75 else BLUE)
+    # 4 x 4 half-transparent red, and one pure magenta pixel for colour keys.
+    write_png(os.path.join(folder, "alpha.png"), 4, 4,
+              lambda x, y: (255, 0, 255, 255) if (x, y) == (3, 3) else (255, 0, 0, 128))
+    # 20 x 20 opaque green with the top-left 3 x 3 and bottom-right 2 x 2 fully transparent.
+    write_png(os.path.join(folder, "corners.png"), 20, 20,
+              lambda x, y: (0, 0, 0, 0) if (x < 3 and y < 3) or (x >= 18 and y >= 18) else GREEN)
+    # 8 x 8 shape: white everywhere but a black left half (the mask colour).
+    write_png(os.path.join(folder, "shape.png"), 8, 8, lambda x, y: (0, 0, 0, 255) if x < 4 else (255, 255, 255, 255))
+    write_png(os.path.join(folder, "solid8.png"), 8, 8, lambda x, y: GREEN)
+
+
 def main(argv):
     if len(argv) == 3 and argv[1] == "icon":
         write_icon(argv[2])
+        return 0
+    if len(argv) == 3 and argv[1] == "test-images":
+        write_test_images(argv[2])
         return 0
     print(__doc__, file=sys.stderr)
     return 2

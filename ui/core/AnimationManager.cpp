@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ui/core/Control.h"
+#include "ui/core/Image.h"
 #include "ui/core/ResourceCache.h"
 
 namespace Tessera {
@@ -306,7 +307,9 @@ void TSAnimationManager::StopRollingText(TSControl* control) {
     if (rolling_[i].control != control) continue;
     if (hwnd_ != nullptr && ::IsWindow(hwnd_)) ::KillTimer(hwnd_, rolling_[i].id);
     rolling_.erase(rolling_.begin() + static_cast<long>(i));
-    control->set_imageOverrides(L"rolltext='0'");
+    std::wstring overrides = control->imageOverrides();
+    SetImageAttribute(overrides, kKeyRollText, L"0");
+    control->set_imageOverrides(overrides);
     control->Invalidate();
     return;
   }
@@ -811,7 +814,9 @@ bool TSAnimationManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM
       for (size_t i = 0; i < rolling_.size(); ++i) {
         if (rolling_[i].id != LOWORD(wParam)) continue;
         rolling_[i].offset += 1;
-        rolling_[i].control->set_imageOverrides(L"rolltext='" + std::to_wstring(rolling_[i].offset) + L"'");
+        std::wstring overrides = rolling_[i].control->imageOverrides();
+        SetImageAttribute(overrides, kKeyRollText, std::to_wstring(rolling_[i].offset));
+        rolling_[i].control->set_imageOverrides(overrides);
         rolling_[i].control->Invalidate();
       }
       for (size_t i = 0; i < timers_.size(); ++i) {

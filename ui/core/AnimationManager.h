@@ -97,7 +97,7 @@ class TSAnimationManager {
   // Stops timer |key| of |control|; key 8199 stops all of them.
   bool StopTimer(TSControl* control, int key);
   void StopAllTimers();
-  static const int kAllTimers = 8199;
+  static constexpr int kAllTimers = 8199;
 
   // --- Repainting and layout ---
   // Repaints |rect| of the window (at once for layered windows).
@@ -145,7 +145,7 @@ class TSAnimationManager {
   // Looks at a message of the thread before it is dispatched. True consumes it.
   bool PreTranslate(UINT message, WPARAM wParam);
   // The private message that deletes queued controls.
-  static const UINT kDeleteQueued = WM_APP + 1;
+  static constexpr UINT kDeleteQueued = WM_APP + 1;
 
   // --- The thread's message loop ---
   static void RunMessageLoop();

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "ui/core/AnimationManager.h"
+#include "ui/core/Image.h"
 #include "ui/core/Render.h"
 
 namespace Tessera {
@@ -311,6 +312,9 @@ void TSControl::Paint(HDC dc, const RECT& area) {
     clipped = true;
   }
   PaintBackColor(dc);
+  PaintBackImage(dc);
+  PaintStateImage(dc);
+  PaintText(dc);
   PaintBorder(dc);
   if (clipped) {
     ::SelectClipRgn(dc, oldClip);  // null restores "no clip"
@@ -336,6 +340,109 @@ void TSControl::PaintBackColor(HDC dc) {
   if (color == 0) return;
   const bool layered = manager_ != nullptr && manager_->settings().layered;
   FillColor(dc, position_, color, layered);
+}
+
+bool TSControl::DrawImage(HDC dc, const std::wstring& description, const std::wstring& modifiers) {
+  return Tessera::DrawImage(dc, paintRect_, position_, description, modifiers);
+}
+
+namespace {
+
+// Tries the candidates in order; the first drawn ends the search. A
+// description that cannot be drawn is cleared so that it is not tried again.
+template <typename Draw>
+void DrawFirst(std::wstring* const* candidates, const bool* wanted, int count, Draw draw) {
+  for (int i = 0; i < count; ++i) {
+    std::wstring& description = *candidates[i];
+    if (!wanted[i] || description.empty()) continue;
+    if (draw(description, i)) return;
+    description.clear();
+  }
+}
+
+}  // namespace
+
+void TSControl::PaintBackImage(HDC dc) {
+  std::wstring* const candidates[] = {&backImages_[kImgDisabled], &backImages_[kImgPushed], &backImages_[kImgHot],
+                                      &backImages_[kImgFocused], &backImages_[kImgNormal]};
+  const bool wanted[] = {(state_ & kStateDisabled) != 0, (state_ & kStatePushed) != 0, (state_ & kStateHot) != 0,
+                         (state_ & kStateFocused) != 0, true};
+  DrawFirst(candidates, wanted, 5, [&](const std::wstring& d, int) { return DrawImage(dc, d); });
+}
+
+void TSControl::PaintStateImage(HDC dc) {
+  std::wstring* const candidates[] = {&stateImages_[kImgDisabled], &stateImages_[kImgSelected],
+                                      &stateImages_[kImgPushed],   &stateImages_[kImgHot],
+                                      &stateImages_[kImgFocused],  &stateImages_[kImgNormal]};
+  const bool wanted[] = {(state_ & kStateDisabled) != 0, (state_ & kStateSelected) != 0,
+                         (state_ & kStatePushed) != 0,   (state_ & kStateHot) != 0,
+                         (state_ & kStateFocused) != 0,  true};
+  DrawFirst(candidates, wanted, 6, [&](const std::wstring& d, int index) {
+    if (index != 5 || imageOverrides_.empty()) return DrawImage(dc, d);
+    // The normal image takes "rotate" and "source" from the overrides.
+    std::wstring merged = d;
+    std::wstring value;
+    if (GetImageAttribute(imageOverrides_, kKeyRotate, value) && std::wcstod(value.c_str(), nullptr) != 0) {
+      SetImageAttribute(merged, kKeyRotate, value);
+    }
+    if (GetImageAttribute(imageOverrides_, kKeySource, value) && !value.empty()) {
+      SetImageAttribute(merged, kKeySource, value);
+    }
+    return DrawImage(dc, merged);
+  });
+}
+
+void TSControl::PaintText(HDC dc) {
+  if (text_.empty()) return;
+  // State priority: disabled, selected, pushed, hot, normal; unset values fall through.
+  int order[5];
+  int n = 0;
+  if (state_ & kStateDisabled) order[n++] = kTextDisabled;
+  if (state_ & kStateSelected) order[n++] = kTextSelected;
+  if (state_ & kStatePushed) order[n++] = kTextPushed;
+  if (state_ & kStateHot) order[n++] = kTextHot;
+  order[n++] = kTextNormal;
+  RECT padding = textPaddings_[kTextNormal];
+  DWORD color = textColors_[kTextNormal];
+  std::wstring fontKey = fonts_[kTextNormal];
+  for (int i = n - 1; i >= 0; --i) {  // the first in priority order wins
+    const int s = order[i];
+    const RECT& p = textPaddings_[s];
+    if (p.left != 0 || p.top != 0 || p.right != 0 || p.bottom != 0) padding = p;
+    if (textColors_[s] != 0) color = textColors_[s];
+    if (!fonts_[s].empty()) fontKey = fonts_[s];
+  }
+  RECT r = {position_.left + padding.left, position_.top + padding.top, position_.right - padding.right,
+            position_.bottom - padding.bottom};
+  const bool layered = manager_ != nullptr && manager_->settings().layered;
+  std::wstring roll;
+  const int offset = TestFlag(kFlagEnterRollText) && GetImageAttribute(imageOverrides_, kKeyRollText, roll)
+                         ? ParseInt(roll)
+                         : 0;
+  if (offset != 0) {
+    const SIZE size = MeasureText(manager_, fontKey, dc, text_);
+    const int width = r.right - r.left;
+    if (size.cx > width) {
+      // A marquee: copies of the text, each followed by a 10-pixel gap.
+      const int saved = ::SaveDC(dc);
+      ::IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+      const int period = size.cx + 10;
+      for (int x = r.left - (offset % period); x < r.right; x += period) {
+        if (x + size.cx < r.left) continue;
+        RECT copy = {x, r.top, x + size.cx, r.bottom};
+        DrawPlainText(dc, manager_, copy, text_, color, fontKey, (textStyle_ | DT_SINGLELINE) & ~DT_WORDBREAK,
+                      rowHeight_, layered);
+      }
+      ::RestoreDC(dc, saved);
+      return;
+    }
+    if (manager_ != nullptr) manager_->StopRollingText(this);
+  }
+  if (htmlText_) {
+    DrawFormattedText(dc, manager_, r, text_, color, fontKey, textStyle_);
+  } else {
+    DrawPlainText(dc, manager_, r, text_, color, fontKey, textStyle_, rowHeight_, layered);
+  }
 }
 
 void TSControl::PaintBorder(HDC dc) {

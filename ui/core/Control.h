@@ -166,10 +166,16 @@ class TSControl {
   virtual bool Activate(TSEvent& event);
 
   // --- Painting ---
-  // Paints the part of the control inside |area|: background colour, then
-  // the border (images and text are drawn by the render engine's painters).
+  // Draws an image description inside the control, clipped to the paint
+  // rectangle; false when the image cannot be found.
+  virtual bool DrawImage(HDC dc, const std::wstring& description, const std::wstring& modifiers = std::wstring());
+  // Paints the part of the control inside |area|: background colour,
+  // background image, state image, text, border.
   virtual void Paint(HDC dc, const RECT& area);
   virtual void PaintBackColor(HDC dc);
+  virtual void PaintBackImage(HDC dc);
+  virtual void PaintStateImage(HDC dc);
+  virtual void PaintText(HDC dc);
   virtual void PaintBorder(HDC dc);
   // The part of the control painted last.
   const RECT& paintRect() const { return paintRect_; }

@@ -1,6 +1,11 @@
 // The render engine: colour fills and borders that keep alpha right.
 #include "ui/core/Render.h"
 
+#include <vector>
+
+#include "ui/core/AnimationManager.h"
+#include "ui/core/Control.h"
+
 namespace Tessera {
 
 namespace {
@@ -107,6 +112,270 @@ void DrawBorder(HDC dc, const RECT& rect, int width, DWORD argb) { AnyBorder(dc,
 
 void DrawRoundBorder(HDC dc, const RECT& rect, int width, int cx, int cy, DWORD argb) {
   AnyBorder(dc, rect, width, cx, cy, argb, true);
+}
+
+// --- Text ------------------------------------------------------------------------------------
+
+namespace {
+
+HFONT FontFor(TSAnimationManager* manager, const std::wstring& key) {
+  if (manager != nullptr) {
+    if (TSFont* font = manager->GetFont(key)) return font->handle;
+  }
+  return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+}
+
+SIZE Extent(HDC dc, const std::wstring& text, size_t count) {
+  SIZE size = {0, 0};
+  if (count == 0) {
+    TEXTMETRICW tm;
+    ::GetTextMetricsW(dc, &tm);
+    size.cy = tm.tmHeight;
+    return size;
+  }
+  ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(count), &size);
+  return size;
+}
+
+std::vector<std::wstring> SplitLines(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  std::wstring current;
+  for (wchar_t c : text) {
+    if (c == L'\r' || c == L'\n') {
+      if (!current.empty()) lines.push_back(current);
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!current.empty()) lines.push_back(current);
+  return lines;
+}
+
+// The longest prefix of |line| that fits |width| (at least one character).
+size_t FittingPrefix(HDC dc, const std::wstring& line, int width, bool halving) {
+  size_t n = line.size();
+  while (n > 1) {
+    const int w = Extent(dc, line, n).cx;
+    if (w <= width) break;
+    n = (halving && w > 2 * width) ? n - (n + 1) / 2 : n - 1;
+    if (n < 1) n = 1;
+  }
+  return n;
+}
+
+// Draws (or measures) |text| onto |dc| with the font already selected.
+void DrawRows(HDC dc, RECT& rect, const std::wstring& text, unsigned style, int spacing) {
+  if (!(style & DT_WORDBREAK)) {
+    std::wstring copy = text;
+    ::DrawTextW(dc, &copy[0], static_cast<int>(copy.size()), &rect, style | DT_NOPREFIX);
+    return;
+  }
+  const std::vector<std::wstring> lines = SplitLines(text);
+  if ((style & (DT_VCENTER | DT_CENTER | DT_CALCRECT)) != 0) {
+    int width = rect.right - rect.left;
+    if ((style & DT_CALCRECT) && width <= 0) width = 9999;
+    int total = 0;
+    int widest = 0;
+    for (const std::wstring& line : lines) {
+      std::wstring rest = line;
+      while (!rest.empty()) {
+        const size_t n = FittingPrefix(dc, rest, width, false);
+        const SIZE row = Extent(dc, rest, n);
+        total += row.cy + spacing;
+        if (row.cx > widest) widest = row.cx;
+        rest.erase(0, n);
+      }
+    }
+    if (style & DT_CALCRECT) {
+      rect.right = rect.left + widest;
+      rect.bottom = rect.top + total;
+      return;
+    }
+    if (style & DT_VCENTER) rect.top += (rect.bottom - rect.top - total) / 2;
+    if (style & DT_CENTER) rect.left += (rect.right - rect.left - widest) / 2;
+    style &= ~(DT_VCENTER | DT_CENTER);
+  }
+  const int width = rect.right - rect.left;
+  int top = rect.top;
+  const unsigned rowStyle = (style & ~(DT_WORDBREAK | DT_VCENTER | DT_BOTTOM)) | DT_SINGLELINE | DT_NOPREFIX;
+  for (const std::wstring& line : lines) {
+    std::wstring rest = line;
+    while (!rest.empty()) {
+      const size_t n = FittingPrefix(dc, rest, width, true);
+      const int height = Extent(dc, rest, n).cy + spacing;
+      if (rect.bottom < top + 2 * height) {
+        RECT last = {rect.left, top, rect.right, rect.bottom};
+        ::DrawTextW(dc, &rest[0], static_cast<int>(rest.size()), &last, rowStyle | DT_END_ELLIPSIS);
+        return;
+      }
+      RECT row = {rect.left, top, rect.right, top + height};
+      std::wstring piece = rest.substr(0, n);
+      ::DrawTextW(dc, &piece[0], static_cast<int>(piece.size()), &row, rowStyle);
+      top += height;
+      rest.erase(0, n);
+    }
+  }
+}
+
+}  // namespace
+
+void DrawPlainText(HDC dc, TSAnimationManager* manager, RECT& rect, const std::wstring& text, DWORD argb,
+                   const std::wstring& fontKey, unsigned style, int lineSpacing, bool layered) {
+  if (text.empty()) return;
+  HFONT font = FontFor(manager, fontKey);
+  const BYTE alpha = static_cast<BYTE>(argb >> 24);
+  if ((style & DT_CALCRECT) || (alpha == 0xFF && !layered)) {
+    HGDIOBJ old = ::SelectObject(dc, font);
+    const int oldMode = ::SetBkMode(dc, TRANSPARENT);
+    const COLORREF oldColor = ::SetTextColor(dc, ToColorRef(argb));
+    DrawRows(dc, rect, text, style, lineSpacing);
+    ::SetTextColor(dc, oldColor);
+    ::SetBkMode(dc, oldMode);
+    ::SelectObject(dc, old);
+    return;
+  }
+  if (alpha == 0) return;
+  // The alpha recipe, for translucent text and for layered windows.
+  const int w = rect.right - rect.left;
+  const int h = rect.bottom - rect.top;
+  if (w <= 0 || h <= 0) return;
+  DibCanvas canvas(dc, w, h);
+  if (!canvas.ok()) return;
+  for (int i = 0; i < canvas.pixels(); ++i) canvas.bits()[i] = 0x01000000;
+  HGDIOBJ old = ::SelectObject(canvas.dc(), font);
+  ::SetBkMode(canvas.dc(), TRANSPARENT);
+  ::SetTextColor(canvas.dc(), ToColorRef(argb));
+  RECT local = {0, 0, w, h};
+  DrawRows(canvas.dc(), local, text, style, lineSpacing);
+  ::SelectObject(canvas.dc(), old);
+  ::GdiFlush();
+  for (int i = 0; i < canvas.pixels(); ++i) {
+    DWORD& p = canvas.bits()[i];
+    p = (p >> 24) == 0 ? (p | 0xFF000000) : 0;
+  }
+  Blend(dc, rect, canvas.dc(), w, h, alpha, true);
+}
+
+SIZE MeasureText(TSAnimationManager* manager, const std::wstring& fontKey, HDC dc, const std::wstring& text) {
+  HGDIOBJ old = ::SelectObject(dc, FontFor(manager, fontKey));
+  RECT r = {0, 0, 0, 0};
+  std::wstring copy = text.empty() ? std::wstring(L" ") : text;
+  ::DrawTextW(dc, &copy[0], static_cast<int>(copy.size()), &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  ::SelectObject(dc, old);
+  return SIZE{text.empty() ? 0 : r.right - r.left, r.bottom - r.top};
+}
+
+void DrawFormattedText(HDC dc, TSAnimationManager* manager, const RECT& rect, const std::wstring& text,
+                       DWORD argb, const std::wstring& fontKey, unsigned) {
+  const HFONT baseFont = FontFor(manager, fontKey);
+  HFONT font = baseFont;
+  COLORREF color = ToColorRef(argb);
+  bool opaque = false;
+  int x = rect.left;
+  int y = rect.top;
+  int lineHeight = 0;
+  int minLine = 0;
+  HGDIOBJ oldFont = ::SelectObject(dc, font);
+  const int oldMode = ::SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldColor = ::SetTextColor(dc, color);
+  const auto fontHeight = [&]() {
+    TEXTMETRICW tm;
+    ::GetTextMetricsW(dc, &tm);
+    return static_cast<int>(tm.tmHeight);
+  };
+  const auto newLine = [&]() {
+    y += (lineHeight > 0 ? lineHeight : fontHeight());
+    x = rect.left;
+    lineHeight = minLine;
+  };
+  const auto useFont = [&](HFONT f) {
+    font = f;
+    ::SelectObject(dc, font);
+  };
+  const auto emit = [&](const std::wstring& word) {
+    if (word.empty() || y >= rect.bottom) return;
+    SIZE size;
+    ::GetTextExtentPoint32W(dc, word.c_str(), static_cast<int>(word.size()), &size);
+    if (x + size.cx > rect.right && x > rect.left) newLine();
+    if (size.cy > lineHeight) lineHeight = size.cy;
+    ::SetTextColor(dc, color);
+    ::SetBkMode(dc, opaque ? OPAQUE : TRANSPARENT);
+    RECT clip = rect;
+    ::ExtTextOutW(dc, x, y, ETO_CLIPPED, &clip, word.c_str(), static_cast<UINT>(word.size()), nullptr);
+    x += size.cx;
+  };
+  std::wstring word;
+  size_t i = 0;
+  while (i < text.size()) {
+    const wchar_t c = text[i];
+    const bool open = c == L'<' || c == L'{';
+    if (open && i + 1 < text.size()) {
+      const wchar_t closeChar = c == L'<' ? L'>' : L'}';
+      const size_t end = text.find(closeChar, i + 1);
+      const bool closing = text[i + 1] == L'/';
+      const size_t letterAt = i + (closing ? 2 : 1);
+      if (end != std::wstring::npos && letterAt < end && text[letterAt] >= L'a' && text[letterAt] <= L'z' &&
+          (letterAt + 1 == end || text[letterAt + 1] == L' ')) {
+        emit(word);
+        word.clear();
+        const wchar_t tag = text[letterAt];
+        const std::wstring arg = letterAt + 2 <= end ? text.substr(letterAt + 2, end - letterAt - 2) : L"";
+        i = end + 1;
+        if (closing) {
+          if (tag == L'b' || tag == L'f' || tag == L'u') useFont(baseFont);
+          if (tag == L'c') color = ToColorRef(argb);
+          if (tag == L'p') {
+            newLine();
+            minLine = 0;
+          }
+          if (tag == L's') opaque = !opaque;
+          continue;
+        }
+        switch (tag) {
+          case L'b':
+          case L'f':
+          case L'u': useFont(FontFor(manager, arg)); break;
+          case L'c': color = ToColorRef(ParseColor(arg)); break;
+          case L'n': newLine(); break;
+          case L'p':
+            newLine();
+            minLine = _wtoi(arg.c_str()) + fontHeight();
+            lineHeight = minLine;
+            break;
+          case L'r': {
+            const std::wstring closeTag = std::wstring(1, c) + L"/r" + closeChar;
+            const size_t rawEnd = text.find(closeTag, i);
+            const std::wstring raw = text.substr(i, rawEnd == std::wstring::npos ? std::wstring::npos : rawEnd - i);
+            emit(raw);
+            i = rawEnd == std::wstring::npos ? text.size() : rawEnd + closeTag.size();
+            break;
+          }
+          case L's': opaque = !opaque; break;
+          case L'x': x += _wtoi(arg.c_str()); break;
+          case L'y': lineHeight = minLine = _wtoi(arg.c_str()); break;
+          default: break;
+        }
+        continue;
+      }
+    }
+    if (c == L'\n') {
+      emit(word);
+      word.clear();
+      newLine();
+    } else if (c == L' ') {
+      word.push_back(c);
+      emit(word);
+      word.clear();
+    } else if (c != L'\r') {
+      word.push_back(c);
+    }
+    ++i;
+  }
+  emit(word);
+  ::SetTextColor(dc, oldColor);
+  ::SetBkMode(dc, oldMode);
+  ::SelectObject(dc, oldFont);
 }
 
 }  // namespace Tessera

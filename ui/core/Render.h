@@ -21,3 +21,28 @@ inline COLORREF ToColorRef(DWORD argb) {
 }
 
 }  // namespace Tessera
+
+#include <string>
+
+namespace Tessera {
+
+class TSAnimationManager;
+
+// Draws |text| in |rect| with the manager's font |fontKey| (the default font
+// when it is not registered) and |style| (DrawTextW flags). DT_WORDBREAK uses
+// the library's own wrapper (rows break at any character; the last row that
+// fits ends with an ellipsis); DT_CALCRECT only measures, writing the widest
+// row and the total height into |rect|.
+void DrawPlainText(HDC dc, TSAnimationManager* manager, RECT& rect, const std::wstring& text, DWORD argb,
+                   const std::wstring& fontKey, unsigned style, int lineSpacing, bool layered);
+
+// The size of |text| in the manager's font |fontKey| (DrawTextW with DT_CALCRECT).
+SIZE MeasureText(TSAnimationManager* manager, const std::wstring& fontKey, HDC dc, const std::wstring& text);
+
+// Draws text with inline tags (<b key>, <c #colour>, <f key>, <n>, <p n>,
+// <r>...</r>, <s>, <u key>, <x n>, <y n>, also written with braces), word by
+// word, wrapping at the right edge.
+void DrawFormattedText(HDC dc, TSAnimationManager* manager, const RECT& rect, const std::wstring& text,
+                       DWORD argb, const std::wstring& fontKey, unsigned style);
+
+}  // namespace Tessera

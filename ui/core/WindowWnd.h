@@ -109,7 +109,7 @@ class TSWindowImplBase : public TSWindowWnd, public INotify {
   virtual LRESULT OnCustomMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) { return Unhandled(msg, wp, lp, handled); }
 
   // The private message that reaches OnCustomMessage.
-  static const UINT kCustomMessage = 0x2345;
+  static constexpr UINT kCustomMessage = 0x2345;
 
   // The window's paint manager.
   TSAnimationManager& manager() { return manager_; }

@@ -1,0 +1,371 @@
+// Tests of the render engine: decoding, the description language, drawing
+// with its keys, the image cache, text painting and window regions.
+#include "ui/core/Image.h"
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TestSupport.h"
+#include "ui/core/AnimationManager.h"
+#include "ui/core/Render.h"
+#include "ui/core/ResourceCache.h"
+
+namespace Tessera {
+namespace {
+
+std::wstring Fixture(const char* name) { return kimzu_test::BuildPath(std::string("tests/images/") + name); }
+
+std::string FixtureBytes(const char* name) { return kimzu_test::ReadFileBytesOrEmpty(Fixture(name)); }
+
+std::unique_ptr<TSImage> Decode(const std::string& bytes, DWORD mask = 0) {
+  return DecodeImage(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), mask);
+}
+
+// A 32-bit canvas filled with 0xFF000000 (opaque black).
+class Canvas {
+ public:
+  Canvas(int w, int h) : w_(w) {
+    image_ = CreateImage(w, h);
+    for (int i = 0; i < w * h; ++i) image_->bits[i] = 0xFF000000;
+    dc_ = ::CreateCompatibleDC(nullptr);
+    old_ = ::SelectObject(dc_, image_->bitmap);
+  }
+  ~Canvas() {
+    ::SelectObject(dc_, old_);
+    ::DeleteDC(dc_);
+  }
+  HDC dc() const { return dc_; }
+  DWORD At(int x, int y) const {
+    ::GdiFlush();
+    return image_->bits[y * w_ + x] & 0x00FFFFFF;
+  }
+  // Counts pixels of |rgb| in a row or a column.
+  int CountRow(int y, int from, int to, DWORD rgb) const {
+    int n = 0;
+    for (int x = from; x < to; ++x) n += At(x, y) == rgb ? 1 : 0;
+    return n;
+  }
+
+ private:
+  int w_;
+  std::unique_ptr<TSImage> image_;
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+const DWORD kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
+
+class ImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TSResourceCache::Instance().SetModuleInstance(::GetModuleHandleW(nullptr)); }
+};
+
+// --- Decoding -----------------------------------------------------------------------------
+
+TEST_F(ImageTest, DecodesIntoPremultipliedPixelsWithColourKey) {
+  std::unique_ptr<TSImage> image = Decode(FixtureBytes("alpha.png"));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(4, image->width);
+  EXPECT_TRUE(image->hasAlpha);
+  EXPECT_EQ(0x80800000u, image->bits[0]);  // red 255 at alpha 128, premultiplied
+  EXPECT_EQ(0xFFFF00FFu, image->bits[15]);
+
+  std::unique_ptr<TSImage> keyed = Decode(FixtureBytes("alpha.png"), 0xFFFF00FF);
+  ASSERT_TRUE(keyed);
+  EXPECT_EQ(0u, keyed->bits[15]);
+
+  std::unique_ptr<TSImage> opaque = Decode(FixtureBytes("frame.png"));
+  ASSERT_TRUE(opaque);
+  EXPECT_FALSE(opaque->hasAlpha);
+  EXPECT_EQ(0xFFFF0000u, opaque->bits[0]);
+  EXPECT_EQ(0xFF0000FFu, opaque->bits[5 * 10 + 5]);
+}
+
+TEST_F(ImageTest, BrokenDataAndAbsurdSizesGiveNoImage) {
+  const std::string png = FixtureBytes("frame.png");
+  ASSERT_FALSE(png.empty());
+  EXPECT_FALSE(Decode(""));
+  EXPECT_FALSE(Decode("not an image at all"));
+  EXPECT_FALSE(Decode(png.substr(0, 30)));                 // cut inside the header
+  EXPECT_FALSE(Decode("GIF89a\x01\x00\x01\x00\x00\x00"));  // a GIF without data
+  EXPECT_FALSE(Decode("\xFF\xD8\xFF\xE0\x00\x10JFIF"));    // a JPEG that stops
+  EXPECT_FALSE(Decode(std::string("BM\x00\x00", 4)));
+  // A header announcing 100000 x 100000 pixels.
+  std::string huge = png;
+  huge[16] = 0; huge[17] = 1; huge[18] = static_cast<char>(0x86); huge[19] = static_cast<char>(0xA0);
+  huge[20] = 0; huge[21] = 1; huge[22] = static_cast<char>(0x86); huge[23] = static_cast<char>(0xA0);
+  EXPECT_FALSE(Decode(huge));
+  EXPECT_FALSE(CreateImage(0, 10));
+  EXPECT_FALSE(CreateImage(20000, 20000));
+}
+
+TEST_F(ImageTest, MutatedImagesNeverCrashTheDecoder) {
+  const std::string png = FixtureBytes("cells.png");
+  ASSERT_FALSE(png.empty());
+  std::srand(20261212);
+  int decoded = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string mutated = png;
+    const int edits = 1 + std::rand() % 8;
+    for (int e = 0; e < edits; ++e) {
+      const size_t at = static_cast<size_t>(std::rand()) % mutated.size();
+      switch (std::rand() % 3) {
+        case 0: mutated[at] = static_cast<char>(std::rand()); break;
+        case 1: mutated.erase(at, 1 + std::rand() % 16); break;
+        default: mutated.insert(at, 1 + std::rand() % 8, static_cast<char>(std::rand())); break;
+      }
+      if (mutated.empty()) mutated = "x";
+    }
+    std::unique_ptr<TSImage> image = Decode(mutated);
+    if (image) {
+      ++decoded;
+      EXPECT_GT(image->width, 0);
+      EXPECT_LE(static_cast<long long>(image->width) * image->height, 32LL << 20);
+    }
+  }
+  RecordProperty("decoded", decoded);
+}
+
+// --- Descriptions -----------------------------------------------------------------------------
+
+TEST(ImageDescription, ParsesItemsAndBareNames) {
+  ImageDescription d;
+  d.Parse(L"res='149' restype='PNG' source='0,75,15,90' corner='2,2,2,2' fade='300' hole='true' rotate='12.5'");
+  EXPECT_EQ(L"149", d.name);
+  EXPECT_EQ(L"PNG", d.resType);
+  EXPECT_EQ(75, d.source.top);
+  EXPECT_EQ(2, d.corner.right);
+  EXPECT_EQ(255, d.fade);
+  EXPECT_TRUE(d.hole);
+  EXPECT_DOUBLE_EQ(12.5, d.rotate);
+  ImageDescription bare;
+  bare.Parse(L"skin\\button.png");
+  EXPECT_EQ(L"skin\\button.png", bare.name);
+  EXPECT_TRUE(bare.resType.empty());
+}
+
+TEST(ImageDescription, GetAndSetOneKey) {
+  std::wstring d = L"file='a.png' rolltext='3'";
+  std::wstring value;
+  ASSERT_TRUE(GetImageAttribute(d, kKeyRollText, value));
+  EXPECT_EQ(L"3", value);
+  EXPECT_FALSE(GetImageAttribute(d, kKeyFade, value));
+  SetImageAttribute(d, kKeyRollText, L"17");
+  EXPECT_EQ(L"file='a.png' rolltext='17'", d);
+  SetImageAttribute(d, kKeyFade, L"80");
+  EXPECT_EQ(L"file='a.png' rolltext='17' fade='80'", d);
+  std::wstring empty;
+  SetImageAttribute(empty, kKeySource, L"1,2,3,4");
+  EXPECT_EQ(L"source='1,2,3,4'", empty);
+}
+
+// --- Drawing ---------------------------------------------------------------------------------
+
+TEST_F(ImageTest, SourceCellOfAResourceIsStretchedOverTheControl) {
+  Canvas canvas(40, 40);
+  const RECT control = {5, 5, 35, 35};
+  ASSERT_TRUE(DrawImage(canvas.dc(), control, control, L"res='149' restype='PNG' source='0,75,15,90'"));
+  EXPECT_EQ(kGreen, canvas.At(5, 5));
+  EXPECT_EQ(kGreen, canvas.At(34, 34));
+  EXPECT_EQ(0u, canvas.At(4, 4));
+  EXPECT_FALSE(DrawImage(canvas.dc(), control, control, L"res='IDR_BTN_SEARCH' restype='PNG'"));
+  EXPECT_FALSE(DrawImage(canvas.dc(), control, control, L"res='999' restype='PNG'"));
+}
+
+TEST_F(ImageTest, NineGridKeepsCornersUnscaledAndHoleLeavesTheCentre) {
+  Canvas canvas(40, 40);
+  const RECT control = {0, 0, 40, 40};
+  ASSERT_TRUE(DrawImage(canvas.dc(), control, control, L"res='150' restype='PNG' corner='2,2,2,2'"));
+  EXPECT_EQ(4, canvas.CountRow(20, 0, 40, kRed));  // two unscaled pixels on each side
+  EXPECT_EQ(kRed, canvas.At(1, 20));
+  EXPECT_EQ(kBlue, canvas.At(2, 20));
+  EXPECT_EQ(kBlue, canvas.At(37, 20));
+  EXPECT_EQ(kRed, canvas.At(38, 20));
+  EXPECT_EQ(kRed, canvas.At(20, 1));
+  EXPECT_EQ(kBlue, canvas.At(20, 2));
+
+  Canvas holed(40, 40);
+  ASSERT_TRUE(DrawImage(holed.dc(), control, control, L"res='150' restype='PNG' corner='2,2,2,2' hole='true'"));
+  EXPECT_EQ(0u, holed.At(20, 20));
+  EXPECT_EQ(kRed, holed.At(1, 20));
+}
+
+TEST_F(ImageTest, DestAndRightPlaceTheImageInsideTheControl) {
+  Canvas canvas(40, 40);
+  const RECT control = {0, 0, 40, 40};
+  ASSERT_TRUE(DrawImage(canvas.dc(), control, control, L"res='149' restype='PNG' source='0,75,15,90' dest='0,0,10,15'"));
+  EXPECT_EQ(kGreen, canvas.At(9, 14));
+  EXPECT_EQ(0u, canvas.At(10, 14));
+  EXPECT_EQ(0u, canvas.At(9, 15));
+
+  Canvas right(40, 40);
+  ASSERT_TRUE(DrawImage(right.dc(), control, control,
+                        L"res='149' restype='PNG' source='0,75,15,90' dest='0,0,10,15' right='true'"));
+  EXPECT_EQ(kGreen, right.At(30, 0));
+  EXPECT_EQ(kGreen, right.At(39, 14));
+  EXPECT_EQ(0u, right.At(29, 0));
+
+  // A destination outside the paint rectangle draws nothing (the image was found).
+  Canvas part(40, 40);
+  ASSERT_TRUE(DrawImage(part.dc(), RECT{50, 50, 60, 60}, control, L"res='150' restype='PNG'"));
+  EXPECT_EQ(0u, part.At(20, 20));
+}
+
+TEST_F(ImageTest, FadeAlphaCloseAndTranslucentImages) {
+  const RECT control = {0, 0, 8, 8};
+  Canvas faded(8, 8);
+  ASSERT_TRUE(DrawImage(faded.dc(), control, control, L"res='150' restype='PNG' fade='128'"));
+  EXPECT_NEAR(0x80, static_cast<int>(faded.At(0, 0) >> 16), 2);
+
+  const std::wstring alpha = Fixture("alpha.png");
+  Canvas blended(4, 4);
+  ASSERT_TRUE(DrawImage(blended.dc(), RECT{0, 0, 4, 4}, RECT{0, 0, 4, 4}, alpha));
+  EXPECT_NEAR(0x80, static_cast<int>(blended.At(0, 0) >> 16), 2);
+  Canvas closed(4, 4);
+  ASSERT_TRUE(DrawImage(closed.dc(), RECT{0, 0, 4, 4}, RECT{0, 0, 4, 4}, L"file='" + alpha + L"' alphaClose='true'"));
+  EXPECT_EQ(0x800000u, closed.At(0, 0));  // the stored (premultiplied) colour, drawn opaque
+}
+
+TEST_F(ImageTest, ShapeImageMasksReflectionFadesAndRotationGrows) {
+  const RECT control = {0, 0, 8, 8};
+  Canvas masked(8, 8);
+  ASSERT_TRUE(DrawImage(masked.dc(), control, control,
+                        L"file='" + Fixture("solid8.png") + L"' rgnimage='" + Fixture("shape.png") + L"' rgnmask='#000000'"));
+  EXPECT_EQ(0u, masked.At(1, 4));      // black in the shape: left out
+  EXPECT_EQ(kGreen, masked.At(6, 4));  // elsewhere: the image
+
+  // A reflection of the 90 rows of cells.png: the rows nearest the image
+  // (green at its bottom) come first; the far tenth is transparent.
+  Canvas reflected(15, 90);
+  ASSERT_TRUE(DrawImage(reflected.dc(), RECT{0, 0, 15, 90}, RECT{0, 0, 15, 90},
+                        L"res='149' restype='PNG' reverse='true'"));
+  EXPECT_EQ(0u, reflected.At(7, 89));
+  EXPECT_EQ(0u, reflected.At(7, 81));
+  EXPECT_NE(0u, reflected.At(7, 0));
+  EXPECT_EQ(0u, reflected.At(7, 0) & 0xFF);  // blue cells drawn above, green first
+  EXPECT_NE(0u, reflected.At(7, 0) & 0xFF00);
+
+  Canvas rotated(30, 30);
+  ASSERT_TRUE(DrawImage(rotated.dc(), RECT{0, 0, 30, 30}, RECT{11, 11, 19, 19},
+                        L"file='" + Fixture("solid8.png") + L"' rotate='45'"));
+  // The 8 x 8 square turned by 45 degrees reaches about 11.3 pixels across.
+  EXPECT_NE(0u, rotated.At(15, 10));
+  EXPECT_NE(0u, rotated.At(9, 15));
+  EXPECT_EQ(0u, rotated.At(11, 11));  // a corner of the original box is now outside
+}
+
+// --- The cache ---------------------------------------------------------------------------------
+
+TEST_F(ImageTest, FileImagesAreEvictedLeastRecentlyUsedFirst) {
+  TSResourceCache& cache = TSResourceCache::Instance();
+  const std::wstring file = Fixture("frame.png");
+  ASSERT_NE(nullptr, cache.GetFileImage(file, false));
+  for (size_t i = 0; i < TSResourceCache::kMaxFileImages - 2; ++i) {
+    cache.AddImage(L"filler" + std::to_wstring(i), CreateImage(1, 1));
+  }
+  cache.AddImage(L"last", CreateImage(1, 1));
+  EXPECT_EQ(TSResourceCache::kMaxFileImages, cache.FileImageCount());
+  ASSERT_NE(nullptr, cache.GetFileImage(file, false));  // a hit: now the most recent
+  cache.AddImage(L"overflow", CreateImage(1, 1));       // the 1001st
+  EXPECT_EQ(TSResourceCache::kMaxFileImages, cache.FileImageCount());
+  EXPECT_TRUE(cache.HasFileImage(file));
+  EXPECT_FALSE(cache.HasFileImage(L"filler0"));
+  EXPECT_TRUE(cache.HasFileImage(L"filler1"));
+  cache.RemoveImage(L"overflow");
+  EXPECT_FALSE(cache.HasFileImage(L"overflow"));
+}
+
+TEST_F(ImageTest, EncryptedFilesAreUnscrambled) {
+  kimzu_test::TempDir dir;
+  std::string bytes = FixtureBytes("frame.png");
+  ScrambleImageBytes(reinterpret_cast<unsigned char*>(&bytes[0]), bytes.size());
+  const std::wstring path = dir.Join(L"scrambled.png");
+  ASSERT_TRUE(kimzu_test::WriteWholeFile(path, bytes));
+  EXPECT_EQ(nullptr, TSResourceCache::Instance().GetFileImage(path, false));
+  TSImage* image = TSResourceCache::Instance().GetFileImage(path, true);
+  ASSERT_NE(nullptr, image);
+  EXPECT_EQ(0xFFFF0000u, image->bits[0]);
+  EXPECT_EQ(nullptr, TSResourceCache::Instance().GetFileImage(dir.Join(L"missing.png"), false));
+}
+
+// --- Regions ----------------------------------------------------------------------------------
+
+TEST_F(ImageTest, RegionFromImageCutsTransparentCornerPixels) {
+  HRGN region = RegionFromImage(L"file='" + Fixture("corners.png") + L"' corner='3,3,3,3'", 100, 50);
+  ASSERT_NE(nullptr, region);
+  EXPECT_FALSE(::PtInRegion(region, 0, 0));
+  EXPECT_FALSE(::PtInRegion(region, 2, 2));
+  EXPECT_TRUE(::PtInRegion(region, 3, 3));
+  EXPECT_FALSE(::PtInRegion(region, 99, 49));  // the image's bottom-right pixels
+  EXPECT_TRUE(::PtInRegion(region, 97, 47));
+  EXPECT_TRUE(::PtInRegion(region, 50, 25));
+  ::DeleteObject(region);
+  EXPECT_EQ(nullptr, RegionFromImage(L"file='" + Fixture("corners.png") + L"'", 100, 50));  // no corner insets
+}
+
+// --- Text --------------------------------------------------------------------------------------
+
+TEST_F(ImageTest, OwnWordWrapperMeasuresRowsAndEndsWithEllipsis) {
+  Canvas canvas(200, 200);
+  RECT measure = {0, 0, 0, 0};
+  DrawPlainText(canvas.dc(), nullptr, measure, L"one line", 0xFF000000, L"", DT_WORDBREAK | DT_CALCRECT, 0, false);
+  const int rowHeight = measure.bottom;
+  const int lineWidth = measure.right;
+  ASSERT_GT(rowHeight, 0);
+  ASSERT_GT(lineWidth, 0);
+  EXPECT_EQ(lineWidth, MeasureText(nullptr, L"", canvas.dc(), L"one line").cx);
+
+  // Two lines measure two rows; a width of half a line breaks it in two.
+  RECT two = {0, 0, 0, 0};
+  DrawPlainText(canvas.dc(), nullptr, two, L"one line\r\n\r\none line", 0xFF000000, L"", DT_WORDBREAK | DT_CALCRECT, 0,
+                false);
+  EXPECT_EQ(2 * rowHeight, two.bottom);
+  const int eight = MeasureText(nullptr, L"", canvas.dc(), L"XXXXXXXX").cx;
+  RECT narrow = {0, 0, eight / 2 + 1, 0};
+  DrawPlainText(canvas.dc(), nullptr, narrow, L"XXXXXXXX", 0xFF000000, L"", DT_WORDBREAK | DT_CALCRECT, 3, false);
+  EXPECT_EQ(2 * (rowHeight + 3), narrow.bottom);
+  EXPECT_LE(narrow.right, eight / 2 + 1);
+
+  // Three lines in room for two rows: the rows below the second are not drawn.
+  RECT box = {0, 0, 200, 2 * rowHeight};
+  DrawPlainText(canvas.dc(), nullptr, box, L"AAAA\nBBBB\nCCCC", 0xFFFFFFFF, L"", DT_WORDBREAK, 0, false);
+  int inkRow1 = 0, inkRow2 = 0, inkBelow = 0;
+  for (int x = 0; x < 200; ++x) {
+    for (int y = 0; y < rowHeight; ++y) inkRow1 += canvas.At(x, y) != 0;
+    for (int y = rowHeight; y < 2 * rowHeight; ++y) inkRow2 += canvas.At(x, y) != 0;
+    for (int y = 2 * rowHeight; y < 3 * rowHeight; ++y) inkBelow += canvas.At(x, y) != 0;
+  }
+  EXPECT_GT(inkRow1, 0);
+  EXPECT_GT(inkRow2, 0);
+  EXPECT_EQ(0, inkBelow);
+}
+
+TEST_F(ImageTest, TranslucentTextUsesTheAlphaRecipe) {
+  Canvas opaque(100, 30);
+  RECT r = {0, 0, 100, 30};
+  DrawPlainText(opaque.dc(), nullptr, r, L"XXXX", 0xFFFFFFFF, L"", DT_SINGLELINE, 0, false);
+  Canvas half(100, 30);
+  DrawPlainText(half.dc(), nullptr, r, L"XXXX", 0x80FFFFFF, L"", DT_SINGLELINE, 0, false);
+  // Every inked pixel is drawn at about half strength, and nothing else.
+  int ink = 0, halved = 0, stray = 0;
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      const int full = static_cast<int>(opaque.At(x, y) & 0xFF);
+      const int v = static_cast<int>(half.At(x, y) & 0xFF);
+      if (full >= 0x40) {  // glyph pixels (edges may be smoothed)
+        ++ink;
+        halved += std::abs(v - full / 2) <= 0x10;
+      } else if (full == 0 && v != 0) {
+        ++stray;
+      }
+    }
+  }
+  ASSERT_GT(ink, 0);
+  EXPECT_EQ(ink, halved);
+  EXPECT_EQ(0, stray);
+}
+
+}  // namespace
+}  // namespace Tessera

@@ -1,0 +1,519 @@
+// Images: decoding into premultiplied DIB sections, the image description
+// language, and drawing descriptions.
+#include "ui/core/Image.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
+#define STBI_MAX_DIMENSIONS 16384
+#define STBI_NO_STDIO
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+#include "ui/core/Control.h"
+#include "ui/core/ResourceCache.h"
+
+namespace Tessera {
+
+// --- Images ----------------------------------------------------------------------------
+
+TSImage::~TSImage() {
+  if (bitmap != nullptr) ::DeleteObject(bitmap);
+}
+
+std::unique_ptr<TSImage> CreateImage(int width, int height) {
+  // Beyond this a 32-bit process cannot sensibly hold the pixels.
+  const long long kMaxPixels = 32LL << 20;
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384 ||
+      static_cast<long long>(width) * height > kMaxPixels) {
+    return nullptr;
+  }
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::unique_ptr<TSImage> image(new TSImage);
+  void* bits = nullptr;
+  image->bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (image->bitmap == nullptr || bits == nullptr) return nullptr;
+  image->bits = static_cast<DWORD*>(bits);
+  image->width = width;
+  image->height = height;
+  std::memset(bits, 0, static_cast<size_t>(width) * height * 4);
+  return image;
+}
+
+std::unique_ptr<TSImage> DecodeImage(const unsigned char* data, size_t size, DWORD mask) {
+  if (data == nullptr || size == 0 || size > 0x7FFFFFFF) return nullptr;
+  int w = 0;
+  int h = 0;
+  int channels = 0;
+  if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels)) return nullptr;
+  // Refuse before decoding what could not be held.
+  if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > (32LL << 20)) return nullptr;
+  unsigned char* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
+  if (pixels == nullptr) return nullptr;
+  std::unique_ptr<TSImage> image = CreateImage(w, h);
+  if (image) {
+    const size_t count = static_cast<size_t>(w) * h;
+    for (size_t i = 0; i < count; ++i) {
+      const unsigned char* p = pixels + i * 4;
+      DWORD r = p[0], g = p[1], b = p[2];
+      const DWORD a = p[3];
+      if (a != 255) {
+        r = r * a / 255;
+        g = g * a / 255;
+        b = b * a / 255;
+        image->hasAlpha = true;
+      }
+      DWORD value = a << 24 | r << 16 | g << 8 | b;
+      if (mask != 0 && value == mask) {
+        value = 0;
+        image->hasAlpha = true;
+      }
+      image->bits[i] = value;
+    }
+  }
+  stbi_image_free(pixels);
+  return image;
+}
+
+void ScrambleImageBytes(unsigned char* data, size_t size) {
+  unsigned key = 0x5A17C3E9u;
+  for (size_t i = 0; i < size; ++i) {
+    key = key * 1103515245u + 12345u;
+    data[i] ^= static_cast<unsigned char>(key >> 16);
+  }
+}
+
+// --- Descriptions -----------------------------------------------------------------------
+
+namespace {
+
+const wchar_t* const kKeyNames[kImageKeyCount] = {
+    L"res",   L"restype",   L"mask",    L"encrypt", L"file",  L"icon",   L"iconsize",
+    L"dest",  L"source",    L"corner",  L"fade",    L"alphaClose", L"reverse", L"round",
+    L"right", L"rotate",    L"hole",    L"rgnimage", L"rgnrestype", L"rgnmask", L"rolltext"};
+
+int KeyIndex(const std::wstring& name) {
+  for (int i = 0; i < kImageKeyCount; ++i) {
+    if (name == kKeyNames[i]) return i;
+  }
+  return -1;
+}
+
+// Calls |item| for every key='value' pair; false when the text holds none.
+template <typename F>
+bool ForEachItem(const std::wstring& text, F item) {
+  bool any = false;
+  size_t p = 0;
+  while (p < text.size()) {
+    const size_t eq = text.find(L"='", p);
+    if (eq == std::wstring::npos) break;
+    const size_t close = text.find(L'\'', eq + 2);
+    if (close == std::wstring::npos) break;
+    size_t keyStart = text.find_last_of(L' ', eq);
+    keyStart = (keyStart == std::wstring::npos || keyStart < p) ? p : keyStart + 1;
+    item(text.substr(keyStart, eq - keyStart), text.substr(eq + 2, close - eq - 2), keyStart, close + 1);
+    any = true;
+    p = close + 1;
+  }
+  return any;
+}
+
+}  // namespace
+
+const wchar_t* ImageKeyName(int index) { return index >= 0 && index < kImageKeyCount ? kKeyNames[index] : L""; }
+
+void ImageDescription::Parse(const std::wstring& text) {
+  const bool items = ForEachItem(text, [&](const std::wstring& key, const std::wstring& value, size_t, size_t) {
+    switch (KeyIndex(key)) {
+      case kKeyRes:
+      case kKeyFile: name = value; break;
+      case kKeyResType: resType = value; break;
+      case kKeyMask: mask = ParseColor(value); break;
+      case kKeyEncrypt: encrypt = ParseBool(value); break;
+      case kKeyIcon: icon = ParseBool(value); break;
+      case kKeyIconSize: iconSize = ParseInt(value); break;
+      case kKeyDest: dest = ParseRect(value); hasDest = true; break;
+      case kKeySource: source = ParseRect(value); break;
+      case kKeyCorner: corner = ParseRect(value); break;
+      case kKeyFade: fade = ParseInt(value); break;
+      case kKeyAlphaClose: alphaClose = ParseBool(value); break;
+      case kKeyReverse: reverse = ParseBool(value); break;
+      case kKeyRound: {
+        const RECT r = ParseRect(value);
+        round = SIZE{r.left, r.top};
+        break;
+      }
+      case kKeyRight: right = ParseBool(value); break;
+      case kKeyRotate: rotate = std::wcstod(value.c_str(), nullptr); break;
+      case kKeyHole: hole = ParseBool(value); break;
+      case kKeyRgnImage: rgnImage = value; break;
+      case kKeyRgnResType: rgnResType = value; break;
+      case kKeyRgnMask: rgnMask = ParseColor(value); break;
+      case kKeyRollText: rollText = ParseInt(value); break;
+      default: break;
+    }
+  });
+  if (!items && !text.empty()) name = text;  // a bare file name
+  if (fade < 0) fade = 0;
+  if (fade > 255) fade = 255;
+}
+
+bool GetImageAttribute(const std::wstring& description, int index, std::wstring& value) {
+  bool found = false;
+  ForEachItem(description, [&](const std::wstring& key, const std::wstring& v, size_t, size_t) {
+    if (!found && key == ImageKeyName(index)) {
+      value = v;
+      found = true;
+    }
+  });
+  return found;
+}
+
+void SetImageAttribute(std::wstring& description, int index, const std::wstring& value) {
+  size_t start = std::wstring::npos;
+  size_t end = 0;
+  ForEachItem(description, [&](const std::wstring& key, const std::wstring&, size_t s, size_t e) {
+    if (start == std::wstring::npos && key == ImageKeyName(index)) {
+      start = s;
+      end = e;
+    }
+  });
+  const std::wstring item = std::wstring(ImageKeyName(index)) + L"='" + value + L"'";
+  if (start != std::wstring::npos) {
+    description.replace(start, end - start, item);
+  } else {
+    if (!description.empty()) description += L" ";
+    description += item;
+  }
+}
+
+// --- Finding images ----------------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<TSImage> FromIcon(HICON icon, int size) {
+  if (icon == nullptr) return nullptr;
+  std::unique_ptr<TSImage> normal = CreateImage(size, size);
+  std::unique_ptr<TSImage> masked = CreateImage(size, size);
+  if (!normal || !masked) return nullptr;
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, masked->bitmap);
+  ::DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_MASK);
+  ::SelectObject(dc, normal->bitmap);
+  ::DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+  ::SelectObject(dc, old);
+  ::DeleteDC(dc);
+  ::GdiFlush();
+  for (int i = 0; i < size * size; ++i) {
+    if ((masked->bits[i] & 0x00FFFFFF) == 0x00FFFFFF) {
+      normal->bits[i] = 0;
+      normal->hasAlpha = true;
+    } else {
+      normal->bits[i] |= 0xFF000000;
+    }
+  }
+  return normal;
+}
+
+}  // namespace
+
+TSImage* FindImage(const ImageDescription& d) {
+  TSResourceCache& cache = TSResourceCache::Instance();
+  TSImage* image = nullptr;
+  if (!d.resType.empty()) {
+    image = cache.GetResourceImage(ParseInt(d.name), d.resType, d.mask);
+  } else if (!d.name.empty()) {
+    image = cache.GetFileImage(d.name, d.encrypt);
+  }
+  if (image != nullptr || !d.icon) return image;
+  const int size = d.iconSize > 0 ? d.iconSize : 32;
+  HICON icon;
+  if (!d.resType.empty()) {
+    icon = static_cast<HICON>(::LoadImageW(cache.GetModuleInstance(), MAKEINTRESOURCEW(ParseInt(d.name)),
+                                           IMAGE_ICON, size, size, 0));
+  } else {
+    icon = static_cast<HICON>(::LoadImageW(nullptr, d.name.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE));
+  }
+  std::unique_ptr<TSImage> converted = FromIcon(icon, size);
+  if (icon != nullptr) ::DestroyIcon(icon);
+  if (!converted) return nullptr;
+  return !d.resType.empty() ? cache.AddResourceImage(ParseInt(d.name), std::move(converted))
+                            : cache.AddImage(d.name, std::move(converted));
+}
+
+// --- Drawing ------------------------------------------------------------------------------
+
+namespace {
+
+// A memory DC with |bitmap| selected, restored and deleted when it goes.
+class SelectedBitmap {
+ public:
+  SelectedBitmap(HDC reference, HBITMAP bitmap) : dc_(::CreateCompatibleDC(reference)) {
+    old_ = ::SelectObject(dc_, bitmap);
+  }
+  ~SelectedBitmap() {
+    ::SelectObject(dc_, old_);
+    ::DeleteDC(dc_);
+  }
+  HDC dc() const { return dc_; }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+bool Meets(const RECT& a, const RECT& b) {
+  RECT r;
+  return ::IntersectRect(&r, &a, &b) != FALSE;
+}
+
+void NineGrid(HDC dc, const TSImage& image, RECT s, RECT d, RECT c, bool alpha, int fade, bool hole,
+              const RECT& paint) {
+  SelectedBitmap source(dc, image.bitmap);
+  const int oldMode = ::SetStretchBltMode(dc, COLORONCOLOR);
+  BLENDFUNCTION blend = {AC_SRC_OVER, 0, static_cast<BYTE>(fade), AC_SRC_ALPHA};
+  const bool blended = alpha || fade != 255;
+  const auto piece = [&](int dl, int dt, int dr, int db, int sl, int st, int sr, int sb) {
+    if (dr <= dl || db <= dt || sr <= sl || sb <= st) return;
+    const RECT target = {dl, dt, dr, db};
+    if (!Meets(target, paint)) return;
+    if (blended) {
+      ::AlphaBlend(dc, dl, dt, dr - dl, db - dt, source.dc(), sl, st, sr - sl, sb - st, blend);
+    } else {
+      ::StretchBlt(dc, dl, dt, dr - dl, db - dt, source.dc(), sl, st, sr - sl, sb - st, SRCCOPY);
+    }
+  };
+  const bool insets = c.left > 0 || c.top > 0 || c.right > 0 || c.bottom > 0;
+  if (!blended && !insets && d.right - d.left == s.right - s.left && d.bottom - d.top == s.bottom - s.top) {
+    RECT part;
+    if (::IntersectRect(&part, &d, &paint)) {
+      ::BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, source.dc(),
+               s.left + part.left - d.left, s.top + part.top - d.top, SRCCOPY);
+    }
+  } else {
+    if (!hole) {
+      piece(d.left + c.left, d.top + c.top, d.right - c.right, d.bottom - c.bottom, s.left + c.left, s.top + c.top,
+            s.right - c.right, s.bottom - c.bottom);
+    }
+    if (c.left > 0 && c.top > 0) piece(d.left, d.top, d.left + c.left, d.top + c.top, s.left, s.top, s.left + c.left, s.top + c.top);
+    if (c.top > 0) piece(d.left + c.left, d.top, d.right - c.right, d.top + c.top, s.left + c.left, s.top, s.right - c.right, s.top + c.top);
+    if (c.right > 0 && c.top > 0) piece(d.right - c.right, d.top, d.right, d.top + c.top, s.right - c.right, s.top, s.right, s.top + c.top);
+    if (c.left > 0) piece(d.left, d.top + c.top, d.left + c.left, d.bottom - c.bottom, s.left, s.top + c.top, s.left + c.left, s.bottom - c.bottom);
+    if (c.right > 0) piece(d.right - c.right, d.top + c.top, d.right, d.bottom - c.bottom, s.right - c.right, s.top + c.top, s.right, s.bottom - c.bottom);
+    if (c.left > 0 && c.bottom > 0) piece(d.left, d.bottom - c.bottom, d.left + c.left, d.bottom, s.left, s.bottom - c.bottom, s.left + c.left, s.bottom);
+    if (c.bottom > 0) piece(d.left + c.left, d.bottom - c.bottom, d.right - c.right, d.bottom, s.left + c.left, s.bottom - c.bottom, s.right - c.right, s.bottom);
+    if (c.right > 0 && c.bottom > 0) piece(d.right - c.right, d.bottom - c.bottom, d.right, d.bottom, s.right - c.right, s.bottom - c.bottom, s.right, s.bottom);
+  }
+  ::SetStretchBltMode(dc, oldMode);
+}
+
+std::unique_ptr<TSImage> Reflection(const TSImage& image, int destHeight) {
+  const int h = destHeight < image.height ? destHeight : image.height;
+  std::unique_ptr<TSImage> out = CreateImage(image.width, h);
+  if (!out) return nullptr;
+  out->hasAlpha = true;
+  for (int i = 0; i < h; ++i) {
+    const int sourceRow = image.height - h + i;
+    const int targetRow = h - 1 - i;
+    // Transparent for the first tenth of the rows, then fading in.
+    const double factor = i < h / 10 ? 0.0 : 0.5 * (i - h / 10) / (h - h / 10 > 0 ? h - h / 10 : 1);
+    for (int x = 0; x < image.width; ++x) {
+      const DWORD p = image.bits[sourceRow * image.width + x];
+      DWORD scaled = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const DWORD c = static_cast<DWORD>(((p >> shift) & 0xFF) * factor);
+        scaled |= c << shift;
+      }
+      out->bits[targetRow * image.width + x] = scaled;
+    }
+  }
+  return out;
+}
+
+std::unique_ptr<TSImage> Rotated(const TSImage& image, double degrees) {
+  const double a = degrees * 3.14159265358979323846 / 180.0;
+  const double cs = std::cos(a);
+  const double sn = std::sin(a);
+  const int w = static_cast<int>(std::ceil(std::fabs(image.width * cs) + std::fabs(image.height * sn) - 1e-9));
+  const int h = static_cast<int>(std::ceil(std::fabs(image.width * sn) + std::fabs(image.height * cs) - 1e-9));
+  std::unique_ptr<TSImage> out = CreateImage(w, h);
+  if (!out) return nullptr;
+  out->hasAlpha = true;
+  const double cx = image.width / 2.0, cy = image.height / 2.0, ox = w / 2.0, oy = h / 2.0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const double dx = x + 0.5 - ox, dy = y + 0.5 - oy;
+      const double sx = cs * dx + sn * dy + cx - 0.5;
+      const double sy = -sn * dx + cs * dy + cy - 0.5;
+      const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+      const double fx = sx - x0, fy = sy - y0;
+      double acc[4] = {0, 0, 0, 0};
+      for (int k = 0; k < 4; ++k) {
+        const int px = x0 + (k & 1), py = y0 + (k >> 1);
+        const double wgt = ((k & 1) ? fx : 1 - fx) * ((k >> 1) ? fy : 1 - fy);
+        if (px < 0 || py < 0 || px >= image.width || py >= image.height) continue;
+        const DWORD p = image.bits[py * image.width + px];
+        for (int ch = 0; ch < 4; ++ch) acc[ch] += wgt * ((p >> (ch * 8)) & 0xFF);
+      }
+      DWORD v = 0;
+      for (int ch = 0; ch < 4; ++ch) v |= static_cast<DWORD>(acc[ch] + 0.5) << (ch * 8);
+      out->bits[y * w + x] = v;
+    }
+  }
+  return out;
+}
+
+std::unique_ptr<TSImage> Masked(const TSImage& image, const TSImage& shape, DWORD rgnMask) {
+  if (image.width != shape.width || image.height != shape.height) return nullptr;
+  std::unique_ptr<TSImage> out = CreateImage(image.width, image.height);
+  if (!out) return nullptr;
+  out->hasAlpha = true;
+  for (int i = 0; i < image.width * image.height; ++i) {
+    if ((shape.bits[i] & 0x00FFFFFF) != (rgnMask & 0x00FFFFFF)) {
+      out->bits[i] = image.hasAlpha ? image.bits[i] : (image.bits[i] | 0xFF000000);
+    }
+  }
+  return out;
+}
+
+HRGN RoundRegion(const RECT& r, SIZE round) {
+  const int d = round.cx > round.cy ? round.cx : round.cy;
+  HRGN region = ::CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, d, d);
+  HRGN square = nullptr;
+  if (round.cx == 0) {
+    square = ::CreateRectRgn(r.left, r.top, r.right, r.bottom - d + 1);
+  } else if (round.cy == 0) {
+    square = ::CreateRectRgn(r.left, r.top + d, r.right, r.bottom);
+  }
+  if (square != nullptr) {
+    ::CombineRgn(region, region, square, RGN_OR);
+    ::DeleteObject(square);
+  }
+  return region;
+}
+
+}  // namespace
+
+bool DrawImage(HDC dc, const RECT& paintRect, const RECT& controlRect, const std::wstring& description,
+               const std::wstring& modifiers) {
+  ImageDescription d;
+  d.Parse(description);
+  if (!modifiers.empty()) d.Parse(modifiers);
+  TSImage* image = FindImage(d);
+  if (image == nullptr) return false;
+
+  RECT dest = controlRect;
+  if (d.right) {
+    dest = RECT{controlRect.right - d.dest.right, controlRect.top + d.dest.top, controlRect.right,
+                controlRect.top + d.dest.bottom};
+  } else if (d.hasDest) {
+    dest.left = controlRect.left + d.dest.left;
+    dest.top = controlRect.top + d.dest.top;
+    dest.right = d.dest.right != 0 ? controlRect.left + d.dest.right : controlRect.right;
+    dest.bottom = d.dest.bottom != 0 ? controlRect.top + d.dest.bottom : controlRect.bottom;
+  }
+  RECT source = d.source;
+  if (source.left == 0 && source.top == 0 && source.right == 0 && source.bottom == 0) {
+    source = RECT{0, 0, image->width, image->height};
+  }
+  bool alpha = image->hasAlpha;
+  int fade = d.fade;
+  if (d.alphaClose) {
+    alpha = false;
+    fade = 255;
+  }
+  if (!Meets(dest, controlRect) || !Meets(dest, paintRect)) return true;
+
+  HRGN oldClip = nullptr;
+  const bool round = d.round.cx > 0 || d.round.cy > 0;
+  if (round) {
+    oldClip = ::CreateRectRgn(0, 0, 0, 0);
+    if (::GetClipRgn(dc, oldClip) != 1) {
+      ::DeleteObject(oldClip);
+      oldClip = nullptr;
+    }
+    HRGN clip = RoundRegion(dest, d.round);
+    ::ExtSelectClipRgn(dc, clip, RGN_AND);
+    ::DeleteObject(clip);
+  }
+
+  std::unique_ptr<TSImage> derived;
+  const TSImage* drawn = image;
+  if (!d.rgnImage.empty()) {
+    ImageDescription shapeDescription;
+    shapeDescription.name = d.rgnImage;
+    shapeDescription.resType = d.rgnResType;
+    TSImage* shape = FindImage(shapeDescription);
+    derived = shape != nullptr ? Masked(*image, *shape, d.rgnMask) : nullptr;
+    drawn = derived.get();
+    alpha = true;
+  } else if (d.reverse) {
+    derived = Reflection(*image, dest.bottom - dest.top);
+    drawn = derived.get();
+    alpha = true;
+    source = RECT{0, 0, drawn != nullptr ? drawn->width : 0, drawn != nullptr ? drawn->height : 0};
+  } else if (d.rotate != 0) {
+    derived = Rotated(*image, d.rotate);
+    drawn = derived.get();
+    if (drawn != nullptr) {
+      alpha = true;
+      const int growX = (drawn->width - image->width) / 2;
+      const int growY = (drawn->height - image->height) / 2;
+      ::InflateRect(&dest, growX, growY);
+      source = RECT{0, 0, drawn->width, drawn->height};
+    }
+  }
+  if (drawn != nullptr) NineGrid(dc, *drawn, source, dest, d.corner, alpha, fade, d.hole, paintRect);
+
+  if (round) {
+    ::SelectClipRgn(dc, oldClip);
+    if (oldClip != nullptr) ::DeleteObject(oldClip);
+  }
+  return true;
+}
+
+HRGN RegionFromImage(const std::wstring& description, int width, int height) {
+  ImageDescription d;
+  d.Parse(description);
+  const RECT& c = d.corner;
+  if (c.left == 0 && c.top == 0 && c.right == 0 && c.bottom == 0) return nullptr;
+  TSImage* image = FindImage(d);
+  if (image == nullptr) return nullptr;
+  HRGN region = ::CreateRectRgn(0, 0, width, height);
+  const auto cut = [&](int ix, int iy, int wx, int wy) {
+    if (ix < 0 || iy < 0 || ix >= image->width || iy >= image->height) return;
+    if (image->bits[iy * image->width + ix] != 0) return;
+    HRGN pixel = ::CreateRectRgn(wx, wy, wx + 1, wy + 1);
+    ::CombineRgn(region, region, pixel, RGN_XOR);
+    ::DeleteObject(pixel);
+  };
+  for (int y = 0; y < c.top; ++y) {
+    for (int x = 0; x < c.left; ++x) cut(x, y, x, y);
+    for (int x = 0; x < c.right; ++x) cut(image->width - c.right + x, y, width - c.right + x, y);
+  }
+  for (int y = 0; y < c.bottom; ++y) {
+    for (int x = 0; x < c.left; ++x) cut(x, image->height - c.bottom + y, x, height - c.bottom + y);
+    for (int x = 0; x < c.right; ++x) {
+      cut(image->width - c.right + x, image->height - c.bottom + y, width - c.right + x, height - c.bottom + y);
+    }
+  }
+  return region;
+}
+
+}  // namespace Tessera
