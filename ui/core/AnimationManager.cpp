@@ -52,8 +52,8 @@ TSAnimationManager::TSAnimationManager() {
 
 TSAnimationManager::~TSAnimationManager() {
   RemovePreMessage(this);
+  defaultFont_ = boldFont_ = linkFont_ = nullptr;
   fonts_.clear();
-  defaultFont_ = nullptr;
   StopAllTimers();
   for (const RollingText& r : rolling_) {
     if (hwnd_ != nullptr && ::IsWindow(hwnd_)) ::KillTimer(hwnd_, r.id);
@@ -85,16 +85,20 @@ bool TSAnimationManager::AttachRoot(std::unique_ptr<TSControl> root) {
   layoutPending_ = firstLayout_ = focusNeeded_ = true;
   if (root_) {
     root_->Attach(this);
-    std::vector<TSControl*> all;
-    root_->Find(&CollectAll, &all, 0);
-    for (TSControl* c : all) {
-      if (!c->GetName().empty()) names_.insert(std::make_pair(c->GetName(), c));
-    }
-    for (TSControl* c : all) {
-      if (c->GetId() != 0) ids_.insert(std::make_pair(c->GetId(), c));
-    }
+    RegisterSubtree(root_.get());
   }
   return true;
+}
+
+void TSAnimationManager::RegisterSubtree(TSControl* control) {
+  std::vector<TSControl*> all;
+  control->Find(&CollectAll, &all, 0);
+  for (TSControl* c : all) {
+    if (!c->GetName().empty()) names_.insert(std::make_pair(c->GetName(), c));
+  }
+  for (TSControl* c : all) {
+    if (c->GetId() != 0) ids_.insert(std::make_pair(c->GetId(), c));
+  }
 }
 
 TSControl* TSAnimationManager::ControlByName(const std::wstring& name) const {
@@ -342,7 +346,14 @@ TSFont* TSAnimationManager::AddFont(const std::wstring& key, const std::wstring&
     ::SelectObject(dc_, old);
   }
   TSFont* raw = font.get();
-  if (defaultFont_ != nullptr && fonts_.count(key) && fonts_[key].get() == defaultFont_) defaultFont_ = nullptr;
+  // A font replaced under the same key must not stay behind as a shortcut.
+  const auto old = fonts_.find(key);
+  if (old != fonts_.end()) {
+    TSFont* gone = old->second.get();
+    if (defaultFont_ == gone) defaultFont_ = nullptr;
+    if (boldFont_ == gone) boldFont_ = nullptr;
+    if (linkFont_ == gone) linkFont_ = nullptr;
+  }
   fonts_[key] = std::move(font);
   return raw;
 }

@@ -68,6 +68,9 @@ class TSAnimationManager {
   TSControl* ControlById(int id) const;
   // The topmost visible control under a client point, or null.
   TSControl* ControlAt(POINT point) const;
+  // Records the names and non-zero ids of |control| and its subtree (an
+  // existing entry is kept).
+  void RegisterSubtree(TSControl* control);
   // A control is leaving the tree: drops every reference to it.
   void ForgetControl(TSControl* control);
   // Deletes |control| when the window next receives WM_APP+1 (or with the manager).
@@ -114,6 +117,12 @@ class TSAnimationManager {
                   bool italic);
   TSFont* GetFont(const std::wstring& key);
   TSFont* DefaultFont();
+  // Shortcuts set by the skin's fonts marked default, defaultbold and defaultlink.
+  void SetDefaultFont(TSFont* font) { defaultFont_ = font; }
+  void SetBoldFont(TSFont* font) { boldFont_ = font; }
+  void SetLinkFont(TSFont* font) { linkFont_ = font; }
+  TSFont* BoldFont() const { return boldFont_; }
+  TSFont* LinkFont() const { return linkFont_; }
   void AddAttributeSet(const std::wstring& name, const std::wstring& text) { attributeSets_[name] = text; }
   std::wstring GetAttributeSet(const std::wstring& name) const;
   void RemoveAttributeSet(const std::wstring& name) { attributeSets_.erase(name); }
@@ -230,6 +239,8 @@ class TSAnimationManager {
   std::map<std::wstring, std::wstring> attributeSets_;
   std::map<std::wstring, std::unique_ptr<TSFont>> fonts_;
   TSFont* defaultFont_ = nullptr;
+  TSFont* boldFont_ = nullptr;
+  TSFont* linkFont_ = nullptr;
   UINT timerCounter_ = 4096;
 };
 
