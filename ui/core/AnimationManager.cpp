@@ -287,6 +287,13 @@ void TSAnimationManager::StopAllTimers() {
   timers_.clear();
 }
 
+int TSAnimationManager::RollingOffset(TSControl* control) const {
+  for (const RollingText& r : rolling_) {
+    if (r.control == control) return r.offset;
+  }
+  return -1;
+}
+
 int TSAnimationManager::NativeTimerId(TSControl* control, int key) const {
   for (const Timer& t : timers_) {
     if (t.control == control && t.key == key) return static_cast<int>(t.id);

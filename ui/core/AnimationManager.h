@@ -168,6 +168,8 @@ class TSAnimationManager {
   POINT lastMouse() const { return lastMouse_; }
   HWND shownToolTip() const { return shownToolTip_; }
   size_t TimerCount() const { return timers_.size(); }
+  // The rolling-text offset of |control|, or -1 when it does not roll.
+  int RollingOffset(TSControl* control) const;
   // The native id of timer |key| of |control|, or -1.
   int NativeTimerId(TSControl* control, int key) const;
 

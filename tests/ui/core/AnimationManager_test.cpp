@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/core/TestControls.h"
+#include "ui/core/Image.h"
 #include "ui/core/ResourceCache.h"
 
 namespace Tessera {
@@ -351,6 +352,45 @@ TEST_F(ManagerTest, FontsAndAttributeSetsAndGroups) {
   manager().LeaveGroup(1, a_);
   EXPECT_EQ(1u, manager().GroupMembers(1)->size());
   EXPECT_EQ(nullptr, manager().GroupMembers(2));
+}
+
+}  // namespace
+}  // namespace Tessera
+
+namespace Tessera {
+namespace {
+
+TEST_F(ManagerTest, RollingTextRunsWhileTheMouseIsOnTheControl) {
+  Show();
+  b_->ApplyAttributes(L"flags=\"enterrolltext\" text=\"a rather long text that does not fit\"");
+  EXPECT_EQ(-1, manager().RollingOffset(b_));
+  ::SendMessageW(hwnd_, WM_MOUSEMOVE, 0, At(120, 20));
+  ASSERT_EQ(0, manager().RollingOffset(b_));
+  const DWORD start = ::GetTickCount();
+  while (manager().RollingOffset(b_) < 2 && ::GetTickCount() - start < 5000) {
+    Pump();
+    ::Sleep(10);
+  }
+  EXPECT_GE(manager().RollingOffset(b_), 2);
+  std::wstring offset;
+  ASSERT_TRUE(GetImageAttribute(b_->imageOverrides(), kKeyRollText, offset));
+  EXPECT_GE(_wtoi(offset.c_str()), 2);
+  ::SendMessageW(hwnd_, WM_MOUSEMOVE, 0, At(250, 150));  // leaves b
+  EXPECT_EQ(-1, manager().RollingOffset(b_));
+  ASSERT_TRUE(GetImageAttribute(b_->imageOverrides(), kKeyRollText, offset));
+  EXPECT_EQ(L"0", offset);
+}
+
+TEST_F(ManagerTest, LayeredWindowsPaintAtOnceWithTheirAlpha) {
+  manager().settings().layered = true;
+  manager().settings().layeredAlpha = 255;  // above 100: opaque
+  root_->SetAttribute(L"normalbkcolor", L"#ff336699");
+  ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+  manager().InvalidateRect(RECT{0, 0, 300, 200});
+  EXPECT_TRUE(::GetWindowLongW(hwnd_, GWL_EXSTYLE) & WS_EX_LAYERED);
+  EXPECT_EQ(1, window_.Count(kNotifyWindowReady));  // the layered painter ran the first-paint steps
+  EXPECT_EQ(300, root_->GetRect().right);
+  EXPECT_EQ(a_, manager().FocusedControl());
 }
 
 }  // namespace

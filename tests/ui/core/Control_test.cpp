@@ -297,3 +297,44 @@ TEST(ControlPaint, BordersInsideTheRectangle) {
 
 }  // namespace
 }  // namespace Tessera
+
+namespace Tessera {
+namespace {
+
+TEST(ControlPaint, AnImageThatFailsIsDroppedAfterOneTry) {
+  TSControl c;
+  c.ApplyAttributes(L"bkhotimage=\"res='9999' restype='PNG'\" bknormalimage=\"res='150' restype='PNG'\" "
+                    L"normalimage=\"res='IDR_BTN_SEARCH' restype='PNG'\"");
+  c.Place(0, 0, 10, 10);
+  c.set_state(kStateHot);
+  Canvas canvas(10, 10);
+  c.Paint(canvas.dc(), RECT{0, 0, 10, 10});
+  // The hot background is missing: dropped, and the normal one drawn instead.
+  EXPECT_EQ(L"", c.backImage(TSControl::kImgHot));
+  EXPECT_EQ(L"res='150' restype='PNG'", c.backImage(TSControl::kImgNormal));
+  EXPECT_EQ(L"", c.stateImage(TSControl::kImgNormal));
+  EXPECT_EQ(0xFF0000u, canvas.At(0, 0));  // the frame image's red border
+}
+
+TEST(ControlPaint, TextTakesTheColourOfTheHighestStateThatSetsOne) {
+  TSControl c;
+  c.ApplyAttributes(L"text=\"WWWW\" normaltextcolor=\"#ff0000ff\" hottextcolor=\"#ff00ff00\" align=\"left\"");
+  c.Place(0, 0, 80, 20);
+  Canvas normal(80, 20);
+  c.Paint(normal.dc(), RECT{0, 0, 80, 20});
+  c.set_state(kStateHot | kStatePushed);  // pushed sets no colour: hot's applies
+  Canvas hot(80, 20);
+  c.Paint(hot.dc(), RECT{0, 0, 80, 20});
+  int blue = 0, green = 0;
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      blue += normal.At(x, y) != 0 && (normal.At(x, y) & 0xFFFF00) == 0;
+      green += hot.At(x, y) != 0 && (hot.At(x, y) & 0xFF00FF) == 0;
+    }
+  }
+  EXPECT_GT(blue, 0);
+  EXPECT_GT(green, 0);
+}
+
+}  // namespace
+}  // namespace Tessera

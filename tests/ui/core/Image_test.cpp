@@ -369,3 +369,39 @@ TEST_F(ImageTest, TranslucentTextUsesTheAlphaRecipe) {
 
 }  // namespace
 }  // namespace Tessera
+
+namespace Tessera {
+namespace {
+
+TEST_F(ImageTest, FormattedTextSwitchesColourAndBreaksLines) {
+  Canvas canvas(200, 60);
+  DrawFormattedText(canvas.dc(), nullptr, RECT{0, 0, 200, 60}, L"<c #ff00ff00>GGG</c>BBB<n>{c #ffff0000}RRR{/c}",
+                    0xFF0000FF, L"", 0);
+  int green = 0, blue = 0, redRow2 = 0, redRow1 = 0;
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const DWORD p = canvas.At(x, y);
+      if (p == 0) continue;
+      if ((p & 0xFF00FF) == 0) ++green;
+      if ((p & 0xFFFF00) == 0) ++blue;
+      if ((p & 0x00FFFF) == 0) (y < 14 ? redRow1 : redRow2) += 1;
+    }
+  }
+  EXPECT_GT(green, 0);
+  EXPECT_GT(blue, 0);
+  EXPECT_GT(redRow2, 0);  // after the line break
+  EXPECT_EQ(0, redRow1);
+}
+
+TEST_F(ImageTest, MissingImagesFallBackToIconsWhenAsked) {
+  Canvas canvas(32, 32);
+  const RECT r = {0, 0, 32, 32};
+  EXPECT_FALSE(DrawImage(canvas.dc(), r, r, L"res='128' restype='PNG'"));
+  EXPECT_TRUE(DrawImage(canvas.dc(), r, r, L"res='128' restype='PNG' icon='true' iconsize='32'"));
+  // The icon's transparent corner stays clear, its middle is drawn.
+  EXPECT_EQ(0u, canvas.At(0, 0));
+  EXPECT_NE(0u, canvas.At(16, 16));
+}
+
+}  // namespace
+}  // namespace Tessera
