@@ -339,7 +339,8 @@ void TSControl::PaintBackColor(HDC dc) {
   }
   if (color == 0) return;
   const bool layered = manager_ != nullptr && manager_->settings().layered;
-  FillColor(dc, position_, color, layered);
+  // Only the part being painted needs the colour; the rest of the buffer is not shown.
+  FillColor(dc, paintRect_, color, layered);
 }
 
 bool TSControl::DrawImage(HDC dc, const std::wstring& description, const std::wstring& modifiers) {
