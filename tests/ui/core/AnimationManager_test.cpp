@@ -395,3 +395,79 @@ TEST_F(ManagerTest, LayeredWindowsPaintAtOnceWithTheirAlpha) {
 
 }  // namespace
 }  // namespace Tessera
+
+namespace Tessera {
+namespace {
+
+// Records the time of every hover event.
+class HoverTimingControl : public RecordingControl {
+ public:
+  void OnMouseHover(TSEvent& event) override {
+    if (hoverAt == 0) hoverAt = ::GetTickCount();
+    RecordingControl::OnMouseHover(event);
+  }
+  DWORD hoverAt = 0;
+};
+
+TEST_F(ManagerTest, RealHoverShowsTheToolTipAfterTheDelay) {
+  HoverTimingControl* hover = AddChild<HoverTimingControl>(root_, 200, 100, 60, 40, L"tooltip=\"tip\" tooltipdelaytime=\"400\"");
+  Show();
+  ::SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  RECT window;
+  ::GetWindowRect(hwnd_, &window);
+  ::SetCursorPos(window.left + 220, window.top + 120);
+  const DWORD start = ::GetTickCount();
+  ::SendMessageW(hwnd_, WM_MOUSEMOVE, 0, At(220, 120));
+  while (hover->hoverAt == 0 && ::GetTickCount() - start < 5000) {
+    Pump();
+    ::Sleep(5);
+  }
+  ASSERT_NE(0u, hover->hoverAt) << "no hover within 5 s";
+  EXPECT_GE(hover->hoverAt - start, 350u);  // the system's hover timer, 400 ms
+  EXPECT_NE(nullptr, manager().shownToolTip());
+}
+
+TEST_F(ManagerTest, MinMaxInfoContextMenuReflectionAndFocusLoss) {
+  auto& s = manager().settings();
+  s.minInfo = SIZE{950, 400};
+  MINMAXINFO info = {};
+  info.ptMaxPosition = POINT{-4, -4};
+  ::SendMessageW(hwnd_, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(950, info.ptMinTrackSize.x);
+  EXPECT_EQ(400, info.ptMinTrackSize.y);
+  RECT work;
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_EQ(4 + (work.right - work.left), info.ptMaxTrackSize.x);
+  EXPECT_EQ(-4 + work.left, info.ptMaxPosition.x);
+
+  Show();
+  a_->ApplyAttributes(L"notify=\"rbuttondown contextmenu\"");
+  ::SendMessageW(hwnd_, WM_RBUTTONDOWN, MK_RBUTTON, At(20, 20));
+  EXPECT_EQ(1, window_.Count(kNotifyRButtonDown));
+  POINT screen = {20, 20};
+  ::ClientToScreen(hwnd_, &screen);
+  ::SendMessageW(hwnd_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd_), MAKELPARAM(screen.x, screen.y));
+  EXPECT_EQ(1, window_.Count(kNotifyContextMenu));
+  EXPECT_FALSE(manager().mouseCaptured());
+
+  // WM_COMMAND from a child window is reflected to it as message + 0x2000.
+  struct Reflector : TSWindowWnd {
+    const wchar_t* ClassName() const override { return L"KimzuTestReflector"; }
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_COMMAND + 0x2000) return 55;
+      return TSWindowWnd::OnMessage(message, wParam, lParam);
+    }
+  } child;
+  const HWND childHwnd = child.Create(hwnd_, L"", WS_CHILD, 0, 0, 0, 10, 10);
+  ASSERT_NE(nullptr, childHwnd);
+  EXPECT_EQ(55, ::SendMessageW(hwnd_, WM_COMMAND, 1, reinterpret_cast<LPARAM>(childHwnd)));
+
+  // Losing the native focus takes the control focus away.
+  ASSERT_NE(nullptr, manager().FocusedControl());
+  ::SendMessageW(hwnd_, WM_KILLFOCUS, 0, 0);
+  EXPECT_EQ(nullptr, manager().FocusedControl());
+  ::DestroyWindow(childHwnd);
+}
+
+}  // namespace
+}  // namespace Tessera
