@@ -8,6 +8,10 @@
 #include <memory>
 #include <new>
 
+// Boost.Regex is used header-only. Its cache lock needs a compiled library
+// when the runtime has no std::mutex (the win32 thread model), so the library
+// is used without its own locking and RegexFirstGroup serialises the calls.
+#define BOOST_DISABLE_THREADS
 #include <boost/regex.hpp>
 
 namespace Tessera {
@@ -174,7 +178,24 @@ bool FormatString(std::wstring& out, const wchar_t* format, ...) {
 
 // --- Regular expressions -------------------------------------------------------
 
+namespace {
+
+// Serialises the regular-expression calls of all threads.
+class RegexLock {
+ public:
+  RegexLock() { ::InitializeCriticalSection(&cs_); }
+  ~RegexLock() { ::DeleteCriticalSection(&cs_); }
+  CRITICAL_SECTION cs_;
+};
+RegexLock g_regexLock;  // made before any thread of the program starts
+
+}  // namespace
+
 std::wstring RegexFirstGroup(const std::wstring& text, const std::wstring& pattern) {
+  ::EnterCriticalSection(&g_regexLock.cs_);
+  struct Leave {
+    ~Leave() { ::LeaveCriticalSection(&g_regexLock.cs_); }
+  } leave;
   try {
     const std::string subject = WideToAnsi(text, '_');
     const boost::regex re("(?i)" + WideToAnsi(pattern, '_'));

@@ -1,10 +1,66 @@
-// TSVelmoWnd: the program's hidden top-level window.
+// TSVelmoWnd: the program's hidden top-level window and its update flow.
 #include "app/VelmoWnd.h"
+
+#include "app/Files.h"
+#include "app/Settings.h"
+#include "app/Shell.h"
+#include "app/VelmoApp.h"
+#include "ui/core/Control.h"
+#include "ui/core/ResourceCache.h"
+#include "ui/core/SkinBuilder.h"
 
 namespace Tessera {
 
+namespace {
+
+const int kIconId = 128;
+const int kDialogId = 2014;
+const int kNotesEditId = 2037;
+const int kRootId = 216;
+const int kMaximizeId = 103;
+const int kRestoreId = 104;
+
+// The offer the dialog shows (one dialog at a time).
+SoftUpdateInfo g_dialogOffer;
+
+INT_PTR CALLBACK UpdateDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      const HINSTANCE instance = TSResourceCache::Instance().GetModuleInstance();
+      HICON icon = ::LoadIconW(instance, MAKEINTRESOURCEW(kIconId));
+      ::SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+      ::SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+      const std::wstring text = TSVelmoWnd::UpdateDialogText(g_dialogOffer);
+      ::SendDlgItemMessageW(dialog, kNotesEditId, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+      CenterOnOwner(dialog);
+      break;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) ::EndDialog(dialog, 1);
+      if (LOWORD(wParam) == IDCANCEL) ::EndDialog(dialog, 0);
+      break;
+    default: break;
+  }
+  return 0;
+}
+
+TSControl* Control(TSAnimationManager& manager, int id) { return manager.ControlById(id); }
+
+}  // namespace
+
+TSVelmoWnd::TSVelmoWnd() = default;
+TSVelmoWnd::~TSVelmoWnd() = default;
+
 void TSVelmoWnd::OnWindowGone(HWND) {
   if (ownedByWindow_) delete this;
+}
+
+LRESULT TSVelmoWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kArmPromptTimer) {
+    ::SetTimer(hwnd_, kUpdatePromptTimer, 10, nullptr);
+    return 0;
+  }
+  return TSWindowImplBase::OnMessage(message, wParam, lParam);
 }
 
 LRESULT TSVelmoWnd::OnDestroy(UINT, WPARAM, LPARAM, bool& handled) {
@@ -14,11 +70,149 @@ LRESULT TSVelmoWnd::OnDestroy(UINT, WPARAM, LPARAM, bool& handled) {
 }
 
 LRESULT TSVelmoWnd::OnCreate(UINT, WPARAM, LPARAM, bool& handled) {
+  ownedByWindow_ = true;
+  LoadWindowIcons();
+  const LONG style = ::GetWindowLongW(hwnd_, GWL_STYLE);
+  ::SetWindowLongW(hwnd_, GWL_STYLE, style & 0xFF3FFFFF);  // no native title bar: the skin draws one
   manager_.BindWindow(hwnd_);
   TSAnimationManager::AddPreMessage(&manager_);
-  ownedByWindow_ = true;
+  TSSkinBuilder builder;
+  TSDialogBuilderCallbackEx callback;
+  manager_.AttachRoot(builder.BuildSkin(&manager_, &callback, L"129", "Kimzu", kSkinFromResource, L"XML"));
+  manager_.AddNotifySink(this);
+  checker_.callback = this;
+  ::SetTimer(hwnd_, kUpdateStartTimer, 1000, nullptr);
+  builder.ReleaseDocument();
   handled = true;
   return 0;
+}
+
+LRESULT TSVelmoWnd::OnCommand(UINT, WPARAM wParam, LPARAM, bool& handled) {
+  const UINT command = LOWORD(wParam);
+  if (command == kShowCommand || command == kSettingsCommand) {
+    ShowWindow(true, false);
+    ::SetForegroundWindow(hwnd_);
+  }
+  handled = false;
+  return 0;
+}
+
+LRESULT TSVelmoWnd::OnNcActivate(UINT, WPARAM wParam, LPARAM, bool& handled) {
+  if (::IsIconic(hwnd_)) {
+    handled = false;
+    return 0;
+  }
+  return wParam == 0 ? 1 : 0;
+}
+
+LRESULT TSVelmoWnd::OnNcCalcSize(UINT, WPARAM, LPARAM, bool&) { return 0; }
+
+LRESULT TSVelmoWnd::OnNcPaint(UINT, WPARAM, LPARAM, bool&) { return 0; }
+
+LRESULT TSVelmoWnd::OnSysCommand(UINT, WPARAM wParam, LPARAM, bool& handled) {
+  if (wParam == SC_CLOSE) {
+    Close();
+    return 0;
+  }
+  handled = false;
+  return 0;
+}
+
+LRESULT TSVelmoWnd::OnSize(UINT, WPARAM wParam, LPARAM, bool& handled) {
+  handled = false;
+  TSControl* root = Control(manager_, kRootId);
+  TSControl* maximize = Control(manager_, kMaximizeId);
+  TSControl* restore = Control(manager_, kRestoreId);
+  if (wParam == SIZE_RESTORED) {
+    if (root != nullptr) root->SetAttribute(L"inset", L"0,0,0,0");
+    if (maximize != nullptr) maximize->SetVisible(true);
+    if (restore != nullptr) restore->SetVisible(false);
+  } else if (wParam == SIZE_MAXIMIZED) {
+    RECT r;
+    ::GetWindowRect(hwnd_, &r);
+    const std::wstring t = std::to_wstring(-r.top);
+    if (root != nullptr) root->SetAttribute(L"inset", t + L"," + t + L"," + t + L",0");
+    if (maximize != nullptr) maximize->SetVisible(false);
+    if (restore != nullptr) restore->SetVisible(true);
+  }
+  return 0;
+}
+
+LRESULT TSVelmoWnd::OnTimer(UINT, WPARAM wParam, LPARAM, bool& handled) {
+  handled = false;
+  if (wParam == kUpdatePromptTimer) OnUpdatePrompt();
+  if (wParam == kUpdateStartTimer) OnUpdateStart();
+  return 0;
+}
+
+void TSVelmoWnd::OnUpdateStart() {
+  ::KillTimer(hwnd_, kUpdateStartTimer);
+  const bool due = IsUpdateCheckDue();
+  const bool run = ReadRunUpdate();
+  if (run || due) {
+    checker_.notify = 1;
+    checker_.Check(false);
+  } else {
+    // A silent check: the time is recorded, the outcome not reported.
+    checker_.notify = 0;
+    checker_.Check(checker_.beta != 0);
+  }
+}
+
+void TSVelmoWnd::OnUpdatePrompt() {
+  ::KillTimer(hwnd_, kUpdatePromptTimer);
+  const std::wstring link = updateInfo_.link;
+  if (!ReadCheckUpdateAutoDown() && !ShowUpdateDialog(updateInfo_, hwnd_)) {
+    Close();
+    return;
+  }
+  if (updateInfo_.action == 0) {
+    const std::wstring updater = GetUpdaterProgramPath();
+    if (FileExists(updater)) {
+      RunElevated(updater, L"");
+      Close();
+    } else {
+      OpenInBrowser(HomePageAddress());  // the window stays
+    }
+  } else if (updateInfo_.action == 1) {
+    OpenInBrowser(link);
+    Close();
+  }
+}
+
+void TSVelmoWnd::OnNoUpdate() { Close(); }
+
+void TSVelmoWnd::OnUpdateFound(int kind, const std::wstring&, const SoftUpdateInfo& info) {
+  if (kind == 0 || kind == 1) {
+    updateInfo_ = info;
+    // Timers belong to the window's own thread: hand over by a posted message.
+    ::PostMessageW(hwnd_, kArmPromptTimer, 0, 0);
+  } else if (kind == 2) {
+    const std::wstring reader = GetReaderProgramPath();
+    UniqueHandle process;
+    if (FileExists(reader) && RunWithConvertDb(reader, &process) && process.IsValid() &&
+        ::WaitForSingleObject(process.Get(), INFINITE) == WAIT_OBJECT_0) {
+      ::PostMessageW(hwnd_, kReaderFinished, 0, 0);
+    }
+  }
+}
+
+std::wstring TSVelmoWnd::UpdateDialogText(const SoftUpdateInfo& offer) {
+  std::wstring text =
+      L"\x3000\x3000VelmoTV 有新的版本了，下面列出了新版本的信息，您可以选择是否更新到新版本，"
+      L"若对此版本不感兴趣也可以屏蔽这个版本的更新提示。\r\n\r\n\r\n";
+  text += L"\x3000\x3000版本号: " + offer.version + L"\r\n";
+  text += L"\x3000\x3000版本类型: 正式版\r\n";
+  text += L"\x3000\x3000发布日期: " + offer.date + L"\r\n\r\n";
+  text += L"\x3000\x3000更新内容: \r\n" + offer.notes;
+  return text;
+}
+
+bool TSVelmoWnd::ShowUpdateDialog(const SoftUpdateInfo& offer, HWND owner) {
+  g_dialogOffer = offer;
+  const INT_PTR result = ::DialogBoxParamW(TSResourceCache::Instance().GetModuleInstance(),
+                                           MAKEINTRESOURCEW(kDialogId), owner, &UpdateDialogProc, 0);
+  return result == 1;
 }
 
 }  // namespace Tessera

@@ -1,28 +1,73 @@
-// TSVelmoWnd: the program's hidden top-level window.
+// TSVelmoWnd: the program's hidden top-level window and its update flow.
 #pragma once
 
 #include <windows.h>
 
+#include "net/UpdateChecker.h"
 #include "ui/core/WindowWnd.h"
 
 namespace Tessera {
 
 // TSVelmoWnd is the one top-level window of the program, of class
-// "TBookForm". Closing it ends the message loop. Once its window has been
-// created the object belongs to the window and deletes itself when the
-// window is gone; before that (a failed Create) it belongs to its creator.
-class TSVelmoWnd : public TSWindowImplBase {
+// "TBookForm", built from the skin window "Kimzu" and kept hidden. It owns
+// the update checker: one second after creation it starts a check; an offer
+// shows the update dialog and starts the updater, nothing new closes the
+// program. Once its window exists the object belongs to the window and
+// deletes itself when the window is gone; before that (a failed Create) it
+// belongs to its creator.
+class TSVelmoWnd : public TSWindowImplBase, public ISoftUpdateCheker, public IWinHttp {
  public:
-  TSVelmoWnd() = default;
-  ~TSVelmoWnd() override = default;
+  TSVelmoWnd();
+  ~TSVelmoWnd() override;
 
+  // --- TSWindowWnd ---
   const wchar_t* ClassName() const override { return L"TBookForm"; }
   UINT ClassStyle() const override { return CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS; }
   void OnWindowGone(HWND hwnd) override;
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // --- TSWindowImplBase handlers ---
   LRESULT OnDestroy(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
   LRESULT OnCreate(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
+  LRESULT OnCommand(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
+  LRESULT OnNcActivate(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
+  LRESULT OnNcCalcSize(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
+  LRESULT OnNcPaint(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
+  LRESULT OnSysCommand(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
+  LRESULT OnSize(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
+  LRESULT OnTimer(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
+
+  // --- INotify: the skin's controls only change their own looks ---
+  void Notify(TSNotifyMsg&) override {}
+
+  // --- ISoftUpdateCheker (called on the transfer's thread) ---
+  void OnNoUpdate() override;
+  void OnUpdateFound(int kind, const std::wstring& text, const SoftUpdateInfo& info) override;
+
+  // --- IWinHttp (the window is never a transfer's receiver) ---
+  std::wstring OnFinished(MCWinHttp*, bool, HANDLE*) override { return std::wstring(); }
+  void OnProgress(MCWinHttp*, int, double) override {}
+
+  // Shows the update dialog for |offer|; true when the user chose to download.
+  static bool ShowUpdateDialog(const SoftUpdateInfo& offer, HWND owner);
+  // The text of the dialog's edit control for |offer|.
+  static std::wstring UpdateDialogText(const SoftUpdateInfo& offer);
+
+  // Timer and message ids.
+  static constexpr UINT_PTR kUpdatePromptTimer = 1001;
+  static constexpr UINT_PTR kUpdateStartTimer = 1003;
+  static constexpr UINT kReaderFinished = 2043;
+  static constexpr UINT kShowCommand = 32822;
+  static constexpr UINT kSettingsCommand = 32823;
+  // Posted by the transfer thread: arm the prompt timer on the UI thread.
+  static constexpr UINT kArmPromptTimer = WM_APP + 0x20;
 
  private:
+  void OnUpdatePrompt();
+  void OnUpdateStart();
+
+  SoftUpdateInfo updateInfo_;   // the last offer
+  MCUpdateChecker checker_;     // the update checker
   bool ownedByWindow_ = false;  // set once WM_CREATE has been handled
 };
 

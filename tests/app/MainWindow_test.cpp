@@ -1,0 +1,256 @@
+// End-to-end tests of the update flow of the shipped Kimzu.exe: a fresh
+// install folder, a prepared set.ini, the local HTTPS server answering the
+// update query, and the update dialog driven from here. They run with the
+// Chinese ANSI code page (936), as on the users' machines.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include "app/Handles.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using kimzu_test::ReadLogLines;
+using kimzu_test::ServerControl;
+using kimzu_test::ServerRecords;
+using kimzu_test::WaitUntil;
+using Tessera::UniqueHandle;
+
+const char kOffer[] =
+    "[velmo]\r\nVersion=1.0.0.10\r\ndate=2026-12-01\r\nurl=https://dl.velmo.test/setup.exe\r\n"
+    "[breadme]\r\n1.\xE4\xBF\xAE\xE5\xA4\x8D\xE9\x97\xAE\xE9\xA2\x98\r\n2.faster\r\n";
+const char kNothingNew[] = "[velmo]\r\nVersion=1.0.0.1\r\nurl=u\r\n";
+
+std::wstring AppDataVelmo() {
+  wchar_t buffer[MAX_PATH] = {};
+  ::SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_APPDATA, FALSE);
+  return std::wstring(buffer) + L"\\velmo";
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() : log_(dir_.Join(L"fakes.log")), logEnv_(L"KIMZU_FAKE_LOG", log_) {}
+
+  void SetUp() override {
+    ServerControl("GET", "/_control/reset");
+    exe_ = dir_.Join(L"Kimzu.exe");
+    ASSERT_TRUE(::CopyFileW(kimzu_test::ShipExe().c_str(), exe_.c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileW(kimzu_test::BuildPath("tests/fakes/velmo-1.0.0.1/Velmo.exe").c_str(),
+                            dir_.Join(L"Velmo.exe").c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileW(kimzu_test::BuildPath("tests/fakes/VelmoUpdater.exe").c_str(),
+                            dir_.Join(L"VelmoUpdater.exe").c_str(), FALSE));
+    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, (AppDataVelmo() + L"\\set.ini").c_str());
+    kimzu_test::RemoveTree(AppDataVelmo());
+    ::CreateDirectoryW(AppDataVelmo().c_str(), nullptr);
+  }
+
+  void TearDown() override {
+    if (process_.IsValid() && kimzu_test::WaitForExit(process_.Get(), 0) == STILL_ACTIVE) {
+      ::TerminateProcess(process_.Get(), 1);
+      ::WaitForSingleObject(process_.Get(), 5000);
+    }
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\Kimzu.exe");
+    kimzu_test::RemoveTree(AppDataVelmo());
+  }
+
+  static void WriteSettings(const std::string& general) {
+    ASSERT_TRUE(kimzu_test::WriteWholeFile(AppDataVelmo() + L"\\set.ini", "[General]\r\n" + general));
+  }
+  static int LastCheck() {
+    return static_cast<int>(::GetPrivateProfileIntW(L"General", L"LastCheckUpdateDate", -1,
+                                                    (AppDataVelmo() + L"\\set.ini").c_str()));
+  }
+  static void QueueAnswer(const std::string& body, int status = 200) {
+    ServerControl("POST", "/_control/update?status=" + std::to_string(status), body);
+  }
+
+  void Start() {
+    process_ = kimzu_test::StartProgram(exe_, L"");
+    ASSERT_TRUE(process_.IsValid());
+  }
+
+  // The update dialog of the running program once its text is set, or null
+  // after |timeoutMs|.
+  HWND WaitForDialog(DWORD timeoutMs = 20000) {
+    HWND dialog = nullptr;
+    WaitUntil(
+        [&] {
+          dialog = ::FindWindowW(L"#32770", L"更新提示");
+          return dialog != nullptr && ::GetWindowTextLengthW(::GetDlgItem(dialog, 2037)) > 0;
+        },
+        timeoutMs);
+    return dialog;
+  }
+
+  std::vector<std::wstring> Started(const wchar_t* role) {
+    std::vector<std::wstring> lines;
+    for (const std::wstring& line : ReadLogLines(log_)) {
+      if (line.compare(0, wcslen(role), role) == 0) lines.push_back(line);
+    }
+    return lines;
+  }
+
+  HWND MainWindow() { return ::FindWindowW(L"TBookForm", nullptr); }
+
+  kimzu_test::TempDir dir_;
+  std::wstring log_;
+  kimzu_test::ScopedEnv logEnv_;
+  std::wstring exe_;
+  UniqueHandle process_;
+};
+
+TEST_F(MainWindowTest, NothingNewEndsTheProgramAfterOneQuery) {
+  QueueAnswer(kNothingNew);
+  const int before = static_cast<int>(time(nullptr));
+  const DWORD start = ::GetTickCount();
+  Start();
+  EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+  EXPECT_GE(::GetTickCount() - start, 900u);  // the check starts one second after start-up
+  const auto records = ServerRecords("update");
+  ASSERT_EQ(1u, records.size());
+  EXPECT_EQ("GET /pc/upgrade/pc/?v=1.0.0.1 HTTP/1.1", records[0].requestLine);
+  EXPECT_TRUE(records[0].HasHeaderLine("Host: aaabbb")) << records[0].AllHeaders();
+  EXPECT_TRUE(records[0].HasHeader("Referer", "https://127.0.0.1:9090/pc/upgrade/pc/?v=1.0.0.1"));
+  EXPECT_GE(LastCheck(), before);
+  EXPECT_TRUE(Started(L"updater").empty());
+}
+
+TEST_F(MainWindowTest, AcceptingTheOfferStartsTheUpdaterFromTheInstallFolder) {
+  for (const wchar_t* version : {L"winxp", L"win7"}) {
+    SCOPED_TRACE(version);
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\Kimzu.exe", 0,
+                                               nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr));
+    ::RegSetValueExW(key, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                     static_cast<DWORD>((wcslen(version) + 1) * sizeof(wchar_t)));
+    ::RegCloseKey(key);
+    ServerControl("GET", "/_control/reset");
+    QueueAnswer(kOffer);
+    const size_t updatersBefore = Started(L"updater").size();
+    Start();
+    const HWND dialog = WaitForDialog();
+    ASSERT_NE(nullptr, dialog);
+    wchar_t text[2048] = {};
+    ::SendDlgItemMessageW(dialog, 2037, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text));
+    const std::wstring expected =
+        L"\x3000\x3000VelmoTV 有新的版本了，下面列出了新版本的信息，您可以选择是否更新到新版本，"
+        L"若对此版本不感兴趣也可以屏蔽这个版本的更新提示。\r\n\r\n\r\n"
+        L"\x3000\x3000版本号: 1.0.0.10\r\n"
+        L"\x3000\x3000版本类型: 正式版\r\n"
+        L"\x3000\x3000发布日期: 2026-12-01\r\n\r\n"
+        L"\x3000\x3000更新内容: \r\n"
+        L"        1.修复问题\r\n"
+        L"        2.faster\r\n";
+    EXPECT_EQ(expected, std::wstring(text));
+    ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+    WaitUntil([&] { return Started(L"updater").size() > updatersBefore; }, 10000);
+    const auto updaters = Started(L"updater");
+    ASSERT_EQ(updatersBefore + 1, updaters.size());
+    // Started from the install folder, with no parameters.
+    EXPECT_NE(std::wstring::npos, updaters.back().find(dir_.Join(L"VelmoUpdater.exe"))) << updaters.back();
+    const size_t tab = updaters.back().find(L'\t', 8);
+    const std::wstring commandLine = updaters.back().substr(8, tab - 8);
+    EXPECT_EQ(L'"', commandLine.front());
+    EXPECT_EQ(commandLine.size(), commandLine.rfind(L'"') + 1) << commandLine;  // nothing after the path
+  }
+}
+
+TEST_F(MainWindowTest, DecliningInAnyWayEndsWithoutUpdating) {
+  struct Way {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+  };
+  for (const Way& way : {Way{"button", WM_COMMAND, IDCANCEL}, Way{"escape", WM_KEYDOWN, VK_ESCAPE},
+                         Way{"close box", WM_SYSCOMMAND, SC_CLOSE}}) {
+    SCOPED_TRACE(way.name);
+    QueueAnswer(kOffer);
+    Start();
+    const HWND dialog = WaitForDialog();
+    ASSERT_NE(nullptr, dialog);
+    if (way.message == WM_KEYDOWN) {
+      ::SetForegroundWindow(dialog);
+      const HWND edit = ::GetDlgItem(dialog, 2037);
+      ::PostMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+      ::PostMessageW(edit, WM_KEYUP, VK_ESCAPE, 0);
+    } else {
+      ::PostMessageW(dialog, way.message, way.wParam, 0);
+    }
+    EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+    EXPECT_TRUE(Started(L"updater").empty());
+  }
+}
+
+TEST_F(MainWindowTest, AutoDownloadStartsTheUpdaterWithoutAsking) {
+  WriteSettings("CheckUpdateAutoDown=1\r\n");
+  QueueAnswer(kOffer);
+  Start();
+  EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+  EXPECT_EQ(nullptr, ::FindWindowW(L"#32770", L"更新提示"));
+  WaitUntil([&] { return !Started(L"updater").empty(); }, 10000);
+  EXPECT_EQ(1u, Started(L"updater").size());
+}
+
+TEST_F(MainWindowTest, AcceptingWithoutAnUpdaterOpensTheHomePageAndStays) {
+  ::DeleteFileW(dir_.Join(L"VelmoUpdater.exe").c_str());
+  QueueAnswer(kOffer);
+  Start();
+  const HWND dialog = WaitForDialog();
+  ASSERT_NE(nullptr, dialog);
+  ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(WaitUntil([&] { return Started(L"browser").size() == 2; }, 10000));  // start-up, then again
+  EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 1000));
+  const HWND main = MainWindow();
+  ASSERT_NE(nullptr, main);
+  EXPECT_FALSE(::IsWindowVisible(main));
+  ::PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+}
+
+TEST_F(MainWindowTest, SilentCheckRefreshesTheDateAndStays) {
+  const int recent = static_cast<int>(time(nullptr)) - 3600;
+  WriteSettings("RunUpdate=0\r\nLastCheckUpdateDate=" + std::to_string(recent) + "\r\n");
+  QueueAnswer(kOffer);
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return !ServerRecords("update").empty(); }, 20000));
+  EXPECT_TRUE(WaitUntil([&] { return LastCheck() > recent; }, 10000));
+  EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 1500));
+  EXPECT_EQ(nullptr, ::FindWindowW(L"#32770", L"更新提示"));
+  // SC_CLOSE ends it.
+  ::PostMessageW(MainWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+}
+
+TEST_F(MainWindowTest, FailedQueriesReportNothingAndGarbageEndsTheProgram) {
+  WriteSettings("LastCheckUpdateDate=12345\r\n");
+  QueueAnswer("missing", 404);
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return !ServerRecords("update").empty(); }, 20000));
+  EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 2000));
+  EXPECT_EQ(12345, LastCheck());
+  ::PostMessageW(MainWindow(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+
+  ServerControl("GET", "/_control/reset");
+  QueueAnswer("\x01\x02 garbage \xff\xfe without sections");
+  Start();
+  EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+  EXPECT_NE(12345, LastCheck());
+}
+
+TEST_F(MainWindowTest, ShowCommandShowsTheWindowWithoutActivatingIt) {
+  WriteSettings("RunUpdate=0\r\nLastCheckUpdateDate=" + std::to_string(static_cast<int>(time(nullptr))) + "\r\n");
+  Start();
+  HWND main = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (main = MainWindow()) != nullptr; }, 20000));
+  EXPECT_FALSE(::IsWindowVisible(main));
+  ::SendMessageW(main, WM_COMMAND, 32822, 0);
+  EXPECT_TRUE(::IsWindowVisible(main));
+  ::PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+}
+
+}  // namespace
