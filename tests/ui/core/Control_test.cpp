@@ -234,14 +234,15 @@ TEST(ControlPaint, BackgroundColourFollowsTheStatePriority) {
   c.Paint(canvas.dc(), all);
   EXPECT_EQ(0xFF0000u, canvas.At(5, 5));
 
-  // The paint rectangle is the part of the area the control covers; an area
-  // that misses the control paints nothing.
+  // Only the part of the control inside the area is painted; an area that
+  // misses the control paints nothing.
   c.set_state(0);
   c.Paint(canvas.dc(), RECT{0, 0, 3, 3});
   EXPECT_EQ(3, c.paintRect().right);
-  c.set_state(kStatePushed);
+  EXPECT_EQ(0x0000FFu, canvas.At(1, 1));
+  EXPECT_EQ(0xFF0000u, canvas.At(5, 5));
   c.Paint(canvas.dc(), RECT{12, 12, 20, 20});
-  EXPECT_EQ(0x0000FFu, canvas.At(5, 5));
+  EXPECT_EQ(0xFF0000u, canvas.At(5, 5));
 }
 
 TEST(ControlPaint, TranslucentFillBlendsAndAlphaZeroDrawsNothing) {
