@@ -52,7 +52,15 @@ TSVelmoWnd::TSVelmoWnd() = default;
 TSVelmoWnd::~TSVelmoWnd() = default;
 
 void TSVelmoWnd::OnWindowGone(HWND) {
-  if (ownedByWindow_) delete this;
+  if (!ownedByWindow_) return;
+  // Destroyed from inside the update dialog's modal loop (say by a WM_CLOSE
+  // from outside): the prompt still runs on this object and deletes it when
+  // the dialog has returned.
+  if (prompting_) {
+    goneWhilePrompting_ = true;
+    return;
+  }
+  delete this;
 }
 
 LRESULT TSVelmoWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -162,7 +170,17 @@ void TSVelmoWnd::OnUpdateStart() {
 void TSVelmoWnd::OnUpdatePrompt() {
   ::KillTimer(hwnd_, kUpdatePromptTimer);
   const std::wstring link = updateInfo_.link;
-  if (!ReadCheckUpdateAutoDown() && !ShowUpdateDialog(updateInfo_, hwnd_)) {
+  bool accepted = true;
+  if (!ReadCheckUpdateAutoDown()) {
+    prompting_ = true;
+    accepted = ShowUpdateDialog(updateInfo_, hwnd_);
+    prompting_ = false;
+    if (goneWhilePrompting_) {
+      delete this;
+      return;
+    }
+  }
+  if (!accepted) {
     Close();
     return;
   }

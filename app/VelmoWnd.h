@@ -69,6 +69,8 @@ class TSVelmoWnd : public TSWindowImplBase, public ISoftUpdateCheker, public IWi
   SoftUpdateInfo updateInfo_;   // the last offer
   MCUpdateChecker checker_;     // the update checker
   bool ownedByWindow_ = false;  // set once WM_CREATE has been handled
+  bool prompting_ = false;      // the update dialog's modal loop is running
+  bool goneWhilePrompting_ = false;  // the window was destroyed meanwhile
 };
 
 }  // namespace Tessera

@@ -26,7 +26,7 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config dpkg-dev
     gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686
     libz-mingw-w64-dev libboost1.81-dev libstb-dev googletest
-    wine wine32 xvfb xauth python3 openssl
+    wine wine32 xvfb xauth python3 openssl curl
     fonts-wqy-microhei
 )
 

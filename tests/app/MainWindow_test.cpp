@@ -254,3 +254,17 @@ TEST_F(MainWindowTest, ShowCommandShowsTheWindowWithoutActivatingIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, ClosingTheMainWindowWhileTheDialogIsOpenEndsCleanly) {
+  QueueAnswer(kOffer);
+  Start();
+  const HWND dialog = WaitForDialog();
+  ASSERT_NE(nullptr, dialog);
+  ::PostMessageW(MainWindow(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+  EXPECT_TRUE(Started(L"updater").empty());
+}
+
+}  // namespace
