@@ -42,4 +42,17 @@ class UniqueHandle {
   HANDLE handle_ = nullptr;
 };
 
+// CriticalSectionLock holds a critical section for as long as it lives (also
+// while an exception leaves the scope).
+class CriticalSectionLock {
+ public:
+  explicit CriticalSectionLock(CRITICAL_SECTION* cs) : cs_(cs) { ::EnterCriticalSection(cs_); }
+  ~CriticalSectionLock() { ::LeaveCriticalSection(cs_); }
+  CriticalSectionLock(const CriticalSectionLock&) = delete;
+  CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
+
+ private:
+  CRITICAL_SECTION* cs_;
+};
+
 }  // namespace Tessera

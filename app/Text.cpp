@@ -14,6 +14,8 @@
 #define BOOST_DISABLE_THREADS
 #include <boost/regex.hpp>
 
+#include "app/Handles.h"
+
 namespace Tessera {
 
 // --- Encodings ---------------------------------------------------------------
@@ -192,10 +194,7 @@ RegexLock g_regexLock;  // made before any thread of the program starts
 }  // namespace
 
 std::wstring RegexFirstGroup(const std::wstring& text, const std::wstring& pattern) {
-  ::EnterCriticalSection(&g_regexLock.cs_);
-  struct Leave {
-    ~Leave() { ::LeaveCriticalSection(&g_regexLock.cs_); }
-  } leave;
+  CriticalSectionLock guard(&g_regexLock.cs_);
   try {
     const std::string subject = WideToAnsi(text, '_');
     const boost::regex re("(?i)" + WideToAnsi(pattern, '_'));

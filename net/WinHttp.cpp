@@ -12,6 +12,7 @@
 
 #include "app/Text.h"
 #include "net/SystemCookies.h"
+#include "app/Handles.h"
 #include "net/Thread.h"
 #include "net/WinHttpManager.h"
 
@@ -23,17 +24,6 @@ const wchar_t kWhitespace[] = L" \r\t\n";
 
 // Holds a critical section for as long as it lives (also while an exception
 // leaves the scope).
-class ScopedLock {
- public:
-  explicit ScopedLock(CRITICAL_SECTION* cs) : cs_(cs) { ::EnterCriticalSection(cs_); }
-  ~ScopedLock() { ::LeaveCriticalSection(cs_); }
-  ScopedLock(const ScopedLock&) = delete;
-  ScopedLock& operator=(const ScopedLock&) = delete;
-
- private:
-  CRITICAL_SECTION* cs_;
-};
-
 // Owns one WinHTTP handle.
 class InternetHandle {
  public:
@@ -213,7 +203,7 @@ MCWinHttp::MCWinHttp(IWinHttp* receiver)
       stopEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       lock(new CRITICAL_SECTION) {
   ::InitializeCriticalSection(lock);
-  ScopedLock guard(lock);
+  CriticalSectionLock guard(lock);
   callback = receiver;
 }
 
@@ -247,7 +237,7 @@ void MCWinHttp::ThreadProc(void* owner) {
 }
 
 void MCWinHttp::DetachCallback() {
-  ScopedLock guard(lock);
+  CriticalSectionLock guard(lock);
   callback = nullptr;
 }
 
@@ -270,7 +260,7 @@ bool MCWinHttp::Run(std::wstring address, std::wstring post, bool partial, long 
     if (state == kStopped) return false;
     std::wstring next;
     {
-      ScopedLock guard(lock);
+      CriticalSectionLock guard(lock);
       if (callback != nullptr) next = callback->OnFinished(this, state == kFailed, &stopEvent);
     }
     if (next.empty()) return state == kSucceeded;
@@ -502,7 +492,7 @@ MCWinHttp::AttemptState MCWinHttp::ReadBody(void* handle) {
     const DWORD elapsed = ::GetTickCount() - start;
     if (elapsed != 0) speed = received / (elapsed / 1000.0) / 1024;
     {
-      ScopedLock guard(lock);
+      CriticalSectionLock guard(lock);
       if (callback != nullptr) callback->OnProgress(this, percent, speed);
     }
     if (Stopped()) {

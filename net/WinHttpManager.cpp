@@ -3,25 +3,11 @@
 
 #include <algorithm>
 
+#include "app/Handles.h"
 #include "net/Thread.h"
 #include "net/WinHttp.h"
 
 namespace Tessera {
-
-namespace {
-
-class ScopedLock {
- public:
-  explicit ScopedLock(CRITICAL_SECTION* cs) : cs_(cs) { ::EnterCriticalSection(cs_); }
-  ~ScopedLock() { ::LeaveCriticalSection(cs_); }
-  ScopedLock(const ScopedLock&) = delete;
-  ScopedLock& operator=(const ScopedLock&) = delete;
-
- private:
-  CRITICAL_SECTION* cs_;
-};
-
-}  // namespace
 
 // --- TSTaskList ----------------------------------------------------------------
 
@@ -109,7 +95,7 @@ void MCWinHttpManager::AddTask(MCWinHttp* transfer, const std::wstring& url, boo
                                long long rangeStart) {
   if (transfer == nullptr) return;
   {
-    ScopedLock guard(lock_);
+    CriticalSectionLock guard(lock_);
     if (std::find(active_.begin(), active_.end(), transfer) != active_.end()) return;
     active_.push_back(transfer);
   }
@@ -119,14 +105,14 @@ void MCWinHttpManager::AddTask(MCWinHttp* transfer, const std::wstring& url, boo
 void MCWinHttpManager::RemoveTask(MCWinHttp* transfer) {
   if (transfer == nullptr) return;
   {
-    ScopedLock guard(lock_);
+    CriticalSectionLock guard(lock_);
     const auto it = std::find(active_.begin(), active_.end(), transfer);
     if (it == active_.end()) return;
     active_.erase(it);
   }
   ::SetEvent(transfer->stopEvent);
   transfer->DetachCallback();
-  ScopedLock guard(lock_);
+  CriticalSectionLock guard(lock_);
   doomed_.push_back(transfer);
   StartWorker();
   ReleaseTask();
@@ -135,7 +121,7 @@ void MCWinHttpManager::RemoveTask(MCWinHttp* transfer) {
 void MCWinHttpManager::RunTask() {
   MCWinHttp* victim = nullptr;
   {
-    ScopedLock guard(lock_);
+    CriticalSectionLock guard(lock_);
     if (doomed_.empty()) {
       // A count left over from an earlier burst: nothing to delete.
       if (running_) SignalStop();
@@ -145,7 +131,7 @@ void MCWinHttpManager::RunTask() {
     doomed_.erase(doomed_.begin());
   }
   delete victim;  // waits for the transfer's thread to end
-  ScopedLock guard(lock_);
+  CriticalSectionLock guard(lock_);
   if (!doomed_.empty()) {
     ReleaseTask();
   } else if (running_) {
@@ -157,19 +143,19 @@ bool MCWinHttpManager::WorkerMayEnd() {
   // Decided under the lock that RemoveTask holds while it queues a transfer
   // and checks the running flag: either that removal sees the worker gone and
   // starts a new one, or the worker sees the transfer and stays.
-  ScopedLock guard(lock_);
+  CriticalSectionLock guard(lock_);
   if (!doomed_.empty()) return false;
   ::InterlockedExchange(&running_, 0);
   return true;
 }
 
 size_t MCWinHttpManager::ActiveCount() {
-  ScopedLock guard(lock_);
+  CriticalSectionLock guard(lock_);
   return active_.size();
 }
 
 size_t MCWinHttpManager::DoomedCount() {
-  ScopedLock guard(lock_);
+  CriticalSectionLock guard(lock_);
   return doomed_.size();
 }
 

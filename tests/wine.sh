@@ -120,8 +120,15 @@ up() {
         touch "$state/ready"
     elif [ "$fresh" = 1 ]; then
         # Start the prefix's services now, with their output going to a log:
-        # started by a test program they would hold on to its output.
+        # started by a test program they would hold on to its output (and
+        # CTest would wait for them).
         wineboot >"$state/wineboot.log" 2>&1
+    fi
+    if [ "$fresh" = 1 ]; then
+        # Likewise the desktop process, which the first program that looks
+        # at windows starts.
+        local driver="$build/tests/fakes/kimzu_driver.exe"
+        [ -f "$driver" ] && wine "$driver" close KimzuNoSuchWindowClass >"$state/desktop.log" 2>&1 </dev/null 9>&-
     fi
     install_fake_iexplore
     flock -u 9

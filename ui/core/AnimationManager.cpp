@@ -8,6 +8,7 @@
 
 #include "ui/core/Control.h"
 #include "ui/core/Image.h"
+#include "ui/core/Render.h"
 #include "ui/core/ResourceCache.h"
 
 namespace Tessera {
@@ -430,6 +431,24 @@ void TSAnimationManager::DropBuffer() {
   oldBitmap_ = nullptr;
 }
 
+bool TSAnimationManager::CreateBuffer(const RECT& client) {
+  if (client.right <= 0 || client.bottom <= 0) return false;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = client.right;
+  info.bmiHeader.biHeight = -client.bottom;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  bufferDc_ = ::CreateCompatibleDC(dc_);
+  buffer_ = ::CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bufferDc_ == nullptr || buffer_ == nullptr || bits == nullptr) {
+    DropBuffer();
+    return false;
+  }
+  return true;
+}
+
 void TSAnimationManager::PrepareFrame(bool layered) {
   if (focusNeeded_) {
     focusNeeded_ = false;
@@ -480,18 +499,7 @@ bool TSAnimationManager::Paint() {
     DropBuffer();
   }
   PrepareFrame(false);
-  if (bufferDc_ == nullptr && client.right > 0 && client.bottom > 0) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = client.right;
-    info.bmiHeader.biHeight = -client.bottom;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bufferDc_ = ::CreateCompatibleDC(dc_);
-    buffer_ = ::CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bufferDc_ == nullptr || buffer_ == nullptr) DropBuffer();
-  }
+  if (bufferDc_ == nullptr) CreateBuffer(client);
   PAINTSTRUCT ps;
   HDC paintDc = ::BeginPaint(hwnd_, &ps);
   if (bufferDc_ != nullptr) {
@@ -516,20 +524,7 @@ void TSAnimationManager::PaintLayered() {
   }
   DropBuffer();
   PrepareFrame(true);
-  if (client.right <= 0 || client.bottom <= 0) return;
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = client.right;
-  info.bmiHeader.biHeight = -client.bottom;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  bufferDc_ = ::CreateCompatibleDC(dc_);
-  buffer_ = ::CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bufferDc_ == nullptr || buffer_ == nullptr || bits == nullptr) {
-    DropBuffer();
-    return;
-  }
+  if (!CreateBuffer(client)) return;
   int percent = settings_.layeredAlpha;
   if (percent < 0 || percent > 100) percent = 100;
   const BYTE alpha = static_cast<BYTE>((percent * 255 + 50) / 100);
@@ -559,17 +554,7 @@ void TSAnimationManager::ApplySizeRegion() {
     }
     return;
   }
-  HRGN region = ::CreateRoundRectRgn(client.left, client.top, client.right + 1, client.bottom + 1, d, d);
-  HRGN square = nullptr;
-  if (settings_.roundCorner.cx == 0) {
-    square = ::CreateRectRgn(client.left, client.top, client.right, client.bottom - d + 1);
-  } else if (settings_.roundCorner.cy == 0) {
-    square = ::CreateRectRgn(client.left, client.top + d, client.right, client.bottom);
-  }
-  if (square != nullptr) {
-    ::CombineRgn(region, region, square, RGN_OR);
-    ::DeleteObject(square);
-  }
+  HRGN region = RoundCornerRegion(client, settings_.roundCorner);
   roundedRegion_ = true;
   // The window owns the region from here on.
   ::SetWindowRgn(hwnd_, region, TRUE);

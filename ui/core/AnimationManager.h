@@ -199,6 +199,8 @@ class TSAnimationManager {
   void PaintLayered();
   void PrepareFrame(bool layered);
   void DropBuffer();
+  // Makes the off-screen DC and 32-bit DIB of the client size; false when it cannot.
+  bool CreateBuffer(const RECT& client);
   LRESULT HitTest(LPARAM lParam, bool& handled);
   void OnMouseMove(POINT point);
   bool OnMouseHover(POINT point);

@@ -272,28 +272,6 @@ bool TSControl::Activate(TSEvent& event) {
 
 // --- Painting ------------------------------------------------------------------------------
 
-namespace {
-
-// The region of a rectangle with rounded corners: both axes when cx and cy
-// are set, only the bottom corners when cx is 0, only the top ones when cy is 0.
-HRGN RoundCornerRegion(const RECT& r, int cx, int cy) {
-  const int d = cx > cy ? cx : cy;
-  HRGN region = ::CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, d, d);
-  HRGN square = nullptr;
-  if (cx == 0) {
-    square = ::CreateRectRgn(r.left, r.top, r.right, r.bottom - d + 1);
-  } else if (cy == 0) {
-    square = ::CreateRectRgn(r.left, r.top + d, r.right, r.bottom);
-  }
-  if (square != nullptr) {
-    ::CombineRgn(region, region, square, RGN_OR);
-    ::DeleteObject(square);
-  }
-  return region;
-}
-
-}  // namespace
-
 void TSControl::Paint(HDC dc, const RECT& area) {
   if (!IsVisible() || !::IntersectRect(&paintRect_, &area, &position_)) return;
   state_ = focused_ ? state_ | kStateFocused : state_ & ~kStateFocused;
@@ -306,7 +284,7 @@ void TSControl::Paint(HDC dc, const RECT& area) {
       ::DeleteObject(oldClip);
       oldClip = nullptr;
     }
-    HRGN round = RoundCornerRegion(position_, roundCorner_.cx, roundCorner_.cy);
+    HRGN round = RoundCornerRegion(position_, roundCorner_);
     ::ExtSelectClipRgn(dc, round, RGN_AND);
     ::DeleteObject(round);
     clipped = true;

@@ -21,6 +21,7 @@
 #pragma GCC diagnostic pop
 
 #include "ui/core/Control.h"
+#include "ui/core/Render.h"
 #include "ui/core/ResourceCache.h"
 
 namespace Tessera {
@@ -392,22 +393,6 @@ std::unique_ptr<TSImage> Masked(const TSImage& image, const TSImage& shape, DWOR
   return out;
 }
 
-HRGN RoundRegion(const RECT& r, SIZE round) {
-  const int d = round.cx > round.cy ? round.cx : round.cy;
-  HRGN region = ::CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, d, d);
-  HRGN square = nullptr;
-  if (round.cx == 0) {
-    square = ::CreateRectRgn(r.left, r.top, r.right, r.bottom - d + 1);
-  } else if (round.cy == 0) {
-    square = ::CreateRectRgn(r.left, r.top + d, r.right, r.bottom);
-  }
-  if (square != nullptr) {
-    ::CombineRgn(region, region, square, RGN_OR);
-    ::DeleteObject(square);
-  }
-  return region;
-}
-
 }  // namespace
 
 bool DrawImage(HDC dc, const RECT& paintRect, const RECT& controlRect, const std::wstring& description,
@@ -448,7 +433,7 @@ bool DrawImage(HDC dc, const RECT& paintRect, const RECT& controlRect, const std
       ::DeleteObject(oldClip);
       oldClip = nullptr;
     }
-    HRGN clip = RoundRegion(dest, d.round);
+    HRGN clip = RoundCornerRegion(dest, d.round);
     ::ExtSelectClipRgn(dc, clip, RGN_AND);
     ::DeleteObject(clip);
   }

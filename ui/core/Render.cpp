@@ -93,6 +93,22 @@ void AnyBorder(HDC dc, const RECT& rect, int width, int cx, int cy, DWORD argb, 
 
 }  // namespace
 
+HRGN RoundCornerRegion(const RECT& r, SIZE round) {
+  const int d = round.cx > round.cy ? round.cx : round.cy;
+  HRGN region = ::CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, d, d);
+  HRGN square = nullptr;
+  if (round.cx == 0) {
+    square = ::CreateRectRgn(r.left, r.top, r.right, r.bottom - d + 1);
+  } else if (round.cy == 0) {
+    square = ::CreateRectRgn(r.left, r.top + d, r.right, r.bottom);
+  }
+  if (square != nullptr) {
+    ::CombineRgn(region, region, square, RGN_OR);
+    ::DeleteObject(square);
+  }
+  return region;
+}
+
 void FillColor(HDC dc, const RECT& rect, DWORD argb, bool layered) {
   if (argb <= 0x00FFFFFF || rect.right <= rect.left || rect.bottom <= rect.top) return;
   const BYTE alpha = static_cast<BYTE>(argb >> 24);

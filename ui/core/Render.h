@@ -15,6 +15,11 @@ void DrawBorder(HDC dc, const RECT& rect, int width, DWORD argb);
 // A rounded border with corner ellipse cx by cy.
 void DrawRoundBorder(HDC dc, const RECT& rect, int width, int cx, int cy, DWORD argb);
 
+// A rectangle region with rounded corners: all four when both cx and cy are
+// set (ellipse max(cx, cy)), only the bottom ones when cx is 0, only the top
+// ones when cy is 0. The caller owns the region.
+HRGN RoundCornerRegion(const RECT& rect, SIZE round);
+
 // The platform colour (red and blue swapped) of an ARGB value.
 inline COLORREF ToColorRef(DWORD argb) {
   return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
