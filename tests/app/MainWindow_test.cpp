@@ -78,7 +78,10 @@ class MainWindowTest : public ::testing::Test {
     WaitUntil(
         [&] {
           dialog = ::FindWindowW(L"#32770", L"更新提示");
-          return dialog != nullptr && ::GetWindowTextLengthW(::GetDlgItem(dialog, 2037)) > 0;
+          // GetWindowTextLength of another process's window reads its stored
+          // caption, which an edit control does not keep up to date: ask the
+          // control itself.
+          return dialog != nullptr && ::SendDlgItemMessageW(dialog, 2037, WM_GETTEXTLENGTH, 0, 0) > 0;
         },
         timeoutMs);
     return dialog;
