@@ -433,12 +433,7 @@ void TSAnimationManager::DropBuffer() {
 
 bool TSAnimationManager::CreateBuffer(const RECT& client) {
   if (client.right <= 0 || client.bottom <= 0) return false;
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = client.right;
-  info.bmiHeader.biHeight = -client.bottom;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
+  const BITMAPINFO info = TopDownDibInfo(client.right, client.bottom);
   void* bits = nullptr;
   bufferDc_ = ::CreateCompatibleDC(dc_);
   buffer_ = ::CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);

@@ -39,13 +39,7 @@ std::unique_ptr<TSImage> CreateImage(int width, int height) {
       static_cast<long long>(width) * height > kMaxPixels) {
     return nullptr;
   }
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = TopDownDibInfo(width, height);
   std::unique_ptr<TSImage> image(new TSImage);
   void* bits = nullptr;
   image->bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);

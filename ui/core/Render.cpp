@@ -14,13 +14,7 @@ namespace {
 class DibCanvas {
  public:
   DibCanvas(HDC reference, int width, int height) : width_(width), height_(height) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = TopDownDibInfo(width, height);
     dc_ = ::CreateCompatibleDC(reference);
     bitmap_ = ::CreateDIBSection(reference, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
     if (dc_ != nullptr && bitmap_ != nullptr) old_ = ::SelectObject(dc_, bitmap_);
@@ -53,6 +47,27 @@ bool Blend(HDC target, const RECT& rect, HDC source, int width, int height, BYTE
                       width, height, blend) != FALSE;
 }
 
+// The alpha recipe for GDI drawing: |draw| paints with GDI into a 32-bit
+// canvas of |rect|'s size (origin 0, 0) whose pixels start at 0x01000000.
+// GDI clears the alpha byte of every pixel it touches, so afterwards those
+// become opaque and all others transparent, and the canvas is blended onto
+// |dc| with the constant |alpha|.
+template <typename Draw>
+void DrawWithAlphaRecipe(HDC dc, const RECT& rect, BYTE alpha, Draw draw) {
+  const int w = rect.right - rect.left;
+  const int h = rect.bottom - rect.top;
+  if (w <= 0 || h <= 0) return;
+  DibCanvas canvas(dc, w, h);
+  if (!canvas.ok()) return;
+  DWORD* bits = canvas.bits();
+  const int n = canvas.pixels();
+  for (int i = 0; i < n; ++i) bits[i] = 0x01000000;
+  draw(canvas.dc(), RECT{0, 0, w, h});
+  ::GdiFlush();
+  for (int i = 0; i < n; ++i) bits[i] = (bits[i] >> 24) == 0 ? (bits[i] | 0xFF000000) : 0;
+  Blend(dc, rect, canvas.dc(), w, h, alpha, true);
+}
+
 // Draws a border with GDI; used directly and inside the alpha recipe.
 void GdiBorder(HDC dc, const RECT& rect, int width, int cx, int cy, COLORREF color, bool round) {
   HPEN pen = ::CreatePen(PS_INSIDEFRAME, width, color);
@@ -75,23 +90,23 @@ void AnyBorder(HDC dc, const RECT& rect, int width, int cx, int cy, DWORD argb, 
     GdiBorder(dc, rect, width, cx, cy, ToColorRef(argb), round);
     return;
   }
-  // The alpha recipe: GDI clears the alpha byte of every pixel it draws.
-  const int w = rect.right - rect.left;
-  const int h = rect.bottom - rect.top;
-  if (w <= 0 || h <= 0) return;
-  DibCanvas canvas(dc, w, h);
-  if (!canvas.ok()) return;
-  for (int i = 0; i < canvas.pixels(); ++i) canvas.bits()[i] = 0x01000000;
-  GdiBorder(canvas.dc(), RECT{0, 0, w, h}, width, cx, cy, ToColorRef(argb), round);
-  ::GdiFlush();
-  for (int i = 0; i < canvas.pixels(); ++i) {
-    DWORD& p = canvas.bits()[i];
-    p = (p >> 24) == 0 ? (p | 0xFF000000) : 0;
-  }
-  Blend(dc, rect, canvas.dc(), w, h, alpha, true);
+  DrawWithAlphaRecipe(dc, rect, alpha, [&](HDC canvas, const RECT& local) {
+    GdiBorder(canvas, local, width, cx, cy, ToColorRef(argb), round);
+  });
 }
 
 }  // namespace
+
+BITMAPINFO TopDownDibInfo(int width, int height) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
 
 HRGN RoundCornerRegion(const RECT& r, SIZE round) {
   const int d = round.cx > round.cy ? round.cx : round.cy;
@@ -253,24 +268,14 @@ void DrawPlainText(HDC dc, TSAnimationManager* manager, RECT& rect, const std::w
   }
   if (alpha == 0) return;
   // The alpha recipe, for translucent text and for layered windows.
-  const int w = rect.right - rect.left;
-  const int h = rect.bottom - rect.top;
-  if (w <= 0 || h <= 0) return;
-  DibCanvas canvas(dc, w, h);
-  if (!canvas.ok()) return;
-  for (int i = 0; i < canvas.pixels(); ++i) canvas.bits()[i] = 0x01000000;
-  HGDIOBJ old = ::SelectObject(canvas.dc(), font);
-  ::SetBkMode(canvas.dc(), TRANSPARENT);
-  ::SetTextColor(canvas.dc(), ToColorRef(argb));
-  RECT local = {0, 0, w, h};
-  DrawRows(canvas.dc(), local, text, style, lineSpacing);
-  ::SelectObject(canvas.dc(), old);
-  ::GdiFlush();
-  for (int i = 0; i < canvas.pixels(); ++i) {
-    DWORD& p = canvas.bits()[i];
-    p = (p >> 24) == 0 ? (p | 0xFF000000) : 0;
-  }
-  Blend(dc, rect, canvas.dc(), w, h, alpha, true);
+  DrawWithAlphaRecipe(dc, rect, alpha, [&](HDC canvas, const RECT& area) {
+    HGDIOBJ old = ::SelectObject(canvas, font);
+    ::SetBkMode(canvas, TRANSPARENT);
+    ::SetTextColor(canvas, ToColorRef(argb));
+    RECT local = area;
+    DrawRows(canvas, local, text, style, lineSpacing);
+    ::SelectObject(canvas, old);
+  });
 }
 
 SIZE MeasureText(TSAnimationManager* manager, const std::wstring& fontKey, HDC dc, const std::wstring& text) {

@@ -20,6 +20,9 @@ void DrawRoundBorder(HDC dc, const RECT& rect, int width, int cx, int cy, DWORD 
 // ones when cy is 0. The caller owns the region.
 HRGN RoundCornerRegion(const RECT& rect, SIZE round);
 
+// The header of a top-down 32 bits-per-pixel DIB of the given size.
+BITMAPINFO TopDownDibInfo(int width, int height);
+
 // The platform colour (red and blue swapped) of an ARGB value.
 inline COLORREF ToColorRef(DWORD argb) {
   return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);

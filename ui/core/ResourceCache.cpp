@@ -2,10 +2,12 @@
 // image cache.
 #include "ui/core/ResourceCache.h"
 
+#include <iterator>
 #include <vector>
 
 #include "app/Files.h"
 #include "app/Handles.h"
+#include "ui/core/Render.h"
 
 namespace Tessera {
 
@@ -26,12 +28,7 @@ TSImage* TSResourceCache::GetResourceImage(int id, const std::wstring& type, DWO
     ::GetObjectW(bitmap, sizeof(info), &info);
     image = CreateImage(info.bmWidth, info.bmHeight);
     if (image) {
-      BITMAPINFO header = {};
-      header.bmiHeader.biSize = sizeof(header.bmiHeader);
-      header.bmiHeader.biWidth = info.bmWidth;
-      header.bmiHeader.biHeight = -info.bmHeight;
-      header.bmiHeader.biPlanes = 1;
-      header.bmiHeader.biBitCount = 32;
+      BITMAPINFO header = TopDownDibInfo(info.bmWidth, info.bmHeight);
       HDC dc = ::GetDC(nullptr);
       ::GetDIBits(dc, bitmap, 0, info.bmHeight, image->bits, &header, DIB_RGB_COLORS);
       ::ReleaseDC(nullptr, dc);
@@ -64,9 +61,8 @@ TSImage* TSResourceCache::GetResourceImage(int id, const std::wstring& type, DWO
 TSImage* TSResourceCache::GetFileImage(const std::wstring& key, bool encrypt) {
   const auto it = files_.find(key);
   if (it != files_.end()) {
-    usage_.remove(key);
-    usage_.push_back(key);
-    return it->second.get();
+    usage_.splice(usage_.end(), usage_, it->second.use);  // now the most recently used
+    return it->second.image.get();
   }
   const std::wstring path = IsAbsolutePath(key) || folder_.empty() ? key : JoinPath(folder_, key);
   UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -90,14 +86,19 @@ TSImage* TSResourceCache::GetFileImage(const std::wstring& key, bool encrypt) {
 TSImage* TSResourceCache::AddImage(const std::wstring& key, std::unique_ptr<TSImage> image) {
   if (!image) return nullptr;
   const std::wstring name = key.empty() ? std::to_wstring(++counter_) : key;
-  if (files_.count(name) == 0 && files_.size() >= kMaxFileImages && !usage_.empty()) {
+  TSImage* raw = image.get();
+  const auto existing = files_.find(name);
+  if (existing != files_.end()) {
+    existing->second.image = std::move(image);
+    usage_.splice(usage_.end(), usage_, existing->second.use);
+    return raw;
+  }
+  if (files_.size() >= kMaxFileImages && !usage_.empty()) {
     files_.erase(usage_.front());
     usage_.pop_front();
   }
-  usage_.remove(name);
   usage_.push_back(name);
-  TSImage* raw = image.get();
-  files_[name] = std::move(image);
+  files_[name] = FileEntry{std::move(image), std::prev(usage_.end())};
   return raw;
 }
 
@@ -110,8 +111,10 @@ TSImage* TSResourceCache::AddResourceImage(int id, std::unique_ptr<TSImage> imag
 }
 
 void TSResourceCache::RemoveImage(const std::wstring& key) {
-  files_.erase(key);
-  usage_.remove(key);
+  const auto it = files_.find(key);
+  if (it == files_.end()) return;
+  usage_.erase(it->second.use);
+  files_.erase(it);
 }
 
 }  // namespace Tessera

@@ -54,7 +54,12 @@ class TSResourceCache {
   HINSTANCE instance_ = nullptr;
   std::wstring folder_;
   std::map<int, std::unique_ptr<TSImage>> resources_;
-  std::map<std::wstring, std::unique_ptr<TSImage>> files_;
+  // A file image and its place in the usage list.
+  struct FileEntry {
+    std::unique_ptr<TSImage> image;
+    std::list<std::wstring>::iterator use;
+  };
+  std::map<std::wstring, FileEntry> files_;
   std::list<std::wstring> usage_;  // file keys, oldest first
   int counter_ = 0;
 };
