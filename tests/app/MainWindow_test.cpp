@@ -34,7 +34,7 @@ class MainWindowTest : public ::testing::Test {
   MainWindowTest() : log_(dir_.Join(L"fakes.log")), logEnv_(L"KIMZU_FAKE_LOG", log_) {}
 
   void SetUp() override {
-    ServerControl("GET", "/_control/reset");
+    ServerControl("GET", "/_control/reset?tag=update");
     exe_ = dir_.Join(L"Kimzu.exe");
     ASSERT_TRUE(::CopyFileW(kimzu_test::ShipExe().c_str(), exe_.c_str(), FALSE));
     ASSERT_TRUE(::CopyFileW(kimzu_test::BuildPath("tests/fakes/velmo-1.0.0.1/Velmo.exe").c_str(),
@@ -129,7 +129,7 @@ TEST_F(MainWindowTest, AcceptingTheOfferStartsTheUpdaterFromTheInstallFolder) {
     ::RegSetValueExW(key, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
                      static_cast<DWORD>((wcslen(version) + 1) * sizeof(wchar_t)));
     ::RegCloseKey(key);
-    ServerControl("GET", "/_control/reset");
+    ServerControl("GET", "/_control/reset?tag=update");
     QueueAnswer(kOffer);
     const size_t updatersBefore = Started(L"updater").size();
     Start();
@@ -237,7 +237,7 @@ TEST_F(MainWindowTest, FailedQueriesReportNothingAndGarbageEndsTheProgram) {
   ::PostMessageW(MainWindow(), WM_CLOSE, 0, 0);
   EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
 
-  ServerControl("GET", "/_control/reset");
+  ServerControl("GET", "/_control/reset?tag=update");
   QueueAnswer("\x01\x02 garbage \xff\xfe without sections");
   Start();
   EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));

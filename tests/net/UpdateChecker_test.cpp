@@ -66,7 +66,7 @@ int CountAnswerFiles() {
 class UpdateCheckerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ServerControl("GET", "/_control/reset");
+    ServerControl("GET", "/_control/reset?tag=update");
     ResetSettings();
     ::CreateDirectoryW(DataFolder().c_str(), nullptr);
     InstallReader("1.0.0.1");
@@ -233,12 +233,12 @@ TEST_F(UpdateCheckerTest, SilentCheckWritesTheDateButReportsNothing) {
 TEST_F(UpdateCheckerTest, FailedQueriesAreSilentAndLeaveTheDateAlone) {
   ::WritePrivateProfileStringW(L"General", L"LastCheckUpdateDate", L"12345", Tessera::GetSettingsFilePath().c_str());
   for (int status : {404, 500}) {
-    ServerControl("GET", "/_control/reset");
+    ServerControl("GET", "/_control/reset?tag=update");
     QueueAnswer(kOffer, "", status);
     CheckAndWait();
   }
   // An endless answer ends at the size limit as a failed query.
-  ServerControl("GET", "/_control/reset");
+  ServerControl("GET", "/_control/reset?tag=update");
   QueueAnswer("", "endless");
   CheckAndWait();
   WaitUntil([&] { return Tessera::MCWinHttpManager::Instance().DoomedCount() == 0; }, 20000);

@@ -10,7 +10,8 @@ their order and spelling, body). Requests are answered by scenario:
   /_control/update?status=&encoding=&delay_ms=   (POST) queue an update
                                  answer whose body is the request body
   /_control/records?tag=<tag>    the records of <tag> (see format below)
-  /_control/reset                forget all records and queued answers
+  /_control/reset[?tag=<tag>]    forget the records of <tag> ("update" also drops
+                                 the queued answers); without a tag, everything
 
 Record format, one block per request:
   REQUEST <request line>
@@ -136,9 +137,15 @@ class Handler(socketserver.StreamRequestHandler):
 
     def control(self, what, query, body):
         if what == "reset":
+            tag = query.get("tag")
             with STATE.lock:
-                STATE.records.clear()
-                STATE.updates.clear()
+                if tag is None:
+                    STATE.records.clear()
+                    STATE.updates.clear()
+                else:
+                    STATE.records.pop(tag, None)
+                    if tag == "update":
+                        STATE.updates.clear()
             self.send(200, [], b"ok")
         elif what == "records":
             self.send(200, ["Content-Type: text/plain"], STATE.dump(query.get("tag", "")))
