@@ -50,7 +50,7 @@ bool TSContainer::InsertChild(TSControl* control, int index) {
   if (index < 0) index = 0;
   if (index > ChildCount()) index = ChildCount();
   children_.insert(children_.begin() + index, control);
-  RequestLayout();
+  SetLayoutDirty();
   return true;
 }
 
@@ -59,7 +59,7 @@ bool TSContainer::RemoveChild(TSControl* control) {
   if (at < 0) return false;
   children_.erase(children_.begin() + at);
   if (ownsChildren_) delete control;
-  RequestLayout();
+  SetLayoutDirty();
   return true;
 }
 
@@ -79,28 +79,580 @@ void TSContainer::SetChildPadding(int padding) {
 TSControl* TSContainer::Find(TSFindVisitor visitor, void* data, unsigned flags) {
   if ((flags & kFindVisible) && !IsVisible()) return nullptr;
   if ((flags & kFindEnabled) && !IsEnabled()) return nullptr;
-  if ((flags & kFindHitTest) && !::PtInRect(&position_, *static_cast<POINT*>(data))) return nullptr;
+  const POINT* point = static_cast<const POINT*>(data);
+  if ((flags & kFindHitTest) && !::PtInRect(&position_, *point)) return nullptr;
+  if (verticalScrollBar_) {
+    if (TSControl* found = verticalScrollBar_->Find(visitor, data, flags)) return found;
+  }
+  if (horizontalScrollBar_) {
+    if (TSControl* found = horizontalScrollBar_->Find(visitor, data, flags)) return found;
+  }
   if (flags & kFindMeFirst) {
     if (TSControl* found = TSControl::Find(visitor, data, flags)) return found;
   }
-  const int n = ChildCount();
-  for (int i = 0; i < n; ++i) {
-    TSControl* child = children_[static_cast<size_t>((flags & kFindTopFirst) ? n - 1 - i : i)];
-    if (TSControl* found = child->Find(visitor, data, flags)) return found;
+  const RECT inner = {position_.left + inset_.left, position_.top + inset_.top, position_.right - inset_.right,
+                      position_.bottom - inset_.bottom};
+  if (!(flags & kFindHitTest) || ::PtInRect(&inner, *point)) {
+    const int n = ChildCount();
+    for (int i = 0; i < n; ++i) {
+      TSControl* child = children_[static_cast<size_t>((flags & kFindTopFirst) ? n - 1 - i : i)];
+      if (TSControl* found = child->Find(visitor, data, flags)) return found;
+    }
   }
-  if (!(flags & kFindMeFirst)) return TSControl::Find(visitor, data, flags);
-  return nullptr;
+  return TSControl::Find(visitor, data, flags);
 }
+
+namespace {
+
+bool Floating(const TSControl* c) { return c->IsFloat() || c->IsRelativeFloat() || c->IsAbsoluteFloat(); }
+
+bool Meets(const RECT& a, const RECT& b) {
+  RECT unused;
+  return ::IntersectRect(&unused, &a, &b) != FALSE;
+}
+
+}  // namespace
 
 void TSContainer::Paint(HDC dc, const RECT& area) {
   RECT own;
   if (!IsVisible() || !::IntersectRect(&own, &area, &position_)) return;
-  TSControl::Paint(dc, area);
-  // Children are painted clipped to the container.
-  const int saved = ::SaveDC(dc);
+  const int outerSave = ::SaveDC(dc);
   ::IntersectClipRect(dc, own.left, own.top, own.right, own.bottom);
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->Paint(dc, own);
-  ::RestoreDC(dc, saved);
+  TSControl::Paint(dc, area);
+  if (!children_.empty()) {
+    RECT inner = {position_.left + inset_.left, position_.top + inset_.top, position_.right - inset_.right,
+                  position_.bottom - inset_.bottom};
+    if (TSScrollbar* bar = ShownVertical()) inner.right -= bar->GetFixedWidth();
+    if (TSScrollbar* bar = ShownHorizontal()) inner.bottom -= bar->GetFixedHeight();
+    RECT innerDirty;
+    if (::IntersectRect(&innerDirty, &inner, &area)) {
+      ::SaveDC(dc);
+      ::IntersectClipRect(dc, innerDirty.left, innerDirty.top, innerDirty.right, innerDirty.bottom);
+      auto paintChild = [&](TSControl* child) {
+        if (Floating(child)) {
+          if (!Meets(child->GetRect(), position_)) return;
+          // Floating children may draw over the inset and the bars.
+          ::RestoreDC(dc, -1);
+          child->Paint(dc, area);
+          ::SaveDC(dc);
+          ::IntersectClipRect(dc, innerDirty.left, innerDirty.top, innerDirty.right, innerDirty.bottom);
+        } else if (Meets(child->GetRect(), inner)) {
+          child->Paint(dc, area);
+        }
+      };
+      std::vector<TSControl*> topmost;
+      for (TSControl* child : children_) {
+        if (!child->IsVisible() || !Meets(child->GetRect(), area)) continue;
+        if (child->format() & kFormatTopmost) {
+          topmost.push_back(child);
+          continue;
+        }
+        paintChild(child);
+      }
+      for (TSControl* child : topmost) paintChild(child);
+      ::RestoreDC(dc, -1);
+    } else {
+      for (TSControl* child : children_) {
+        if (child->IsVisible() && Floating(child) && Meets(child->GetRect(), area) &&
+            Meets(child->GetRect(), position_)) {
+          child->Paint(dc, area);
+        }
+      }
+    }
+  }
+  if (TSScrollbar* bar = ShownVertical()) {
+    if (Meets(bar->GetRect(), area)) bar->Paint(dc, area);
+  }
+  if (TSScrollbar* bar = ShownHorizontal()) {
+    if (Meets(bar->GetRect(), area)) bar->Paint(dc, area);
+  }
+  ::RestoreDC(dc, outerSave);
+}
+
+// --- Placement ----------------------------------------------------------------------------------
+
+TSScrollbar* TSContainer::ShownVertical() const {
+  return verticalScrollBar_ && verticalScrollBar_->IsVisible() ? verticalScrollBar_.get() : nullptr;
+}
+
+TSScrollbar* TSContainer::ShownHorizontal() const {
+  return horizontalScrollBar_ && horizontalScrollBar_->IsVisible() ? horizontalScrollBar_.get() : nullptr;
+}
+
+RECT TSContainer::BeginPlace(int l, int t, int r, int b) {
+  if (r < l) r = l;
+  if (b < t) b = t;
+  position_ = RECT{l, t, r, b};
+  layoutDirty_ = false;
+  RECT work = {l + inset_.left, t + inset_.top, r - inset_.right, b - inset_.bottom};
+  if (TSScrollbar* bar = ShownVertical()) work.right -= bar->GetFixedWidth();
+  if (TSScrollbar* bar = ShownHorizontal()) work.bottom -= bar->GetFixedHeight();
+  return work;
+}
+
+void TSContainer::Place(int l, int t, int r, int b) {
+  const RECT work = BeginPlace(l, t, r, b);
+  if (layoutKind_ == 1) {
+    PlaceHorizontal(work);
+  } else if (layoutKind_ == 2) {
+    PlaceVertical(work);
+  } else {
+    PlaceStacked(work);
+  }
+}
+
+void TSContainer::PlaceFloatingChild(TSControl* child, const RECT& area) {
+  if (child == nullptr || !child->IsVisible()) return;
+  const int x = child->GetFixedX();
+  const int y = child->GetFixedY();
+  const int w = child->GetFixedWidth();
+  const int h = child->GetFixedHeight();
+  const RECT pad = child->GetPadding();
+  int left, top, right, bottom;
+  if (child->IsFloat()) {
+    left = area.left + x;
+    top = area.top + y;
+    right = w != 0 ? left + w : area.right + x;
+    bottom = h != 0 ? top + h : area.bottom + y;
+  } else if (child->IsRelativeFloat()) {
+    left = area.left + x;
+    top = area.top + y;
+    right = w != 0 ? left + w : area.right;
+    bottom = h != 0 ? top + h : area.bottom;
+  } else {
+    left = x;
+    top = y;
+    right = w != 0 ? x + w : area.right;
+    bottom = h != 0 ? y + h : area.bottom;
+  }
+  child->Place(left + pad.left, top + pad.top, right - pad.right, bottom - pad.bottom);
+}
+
+namespace {
+
+int ClampLength(int value, int minimum, int maximum) {
+  if (value < minimum) value = minimum;
+  if (maximum > 0 && value > maximum) value = maximum;
+  return value;
+}
+
+}  // namespace
+
+void TSContainer::PlaceVertical(const RECT& work) {
+  int W = work.right - work.left;
+  const int H = work.bottom - work.top;
+  TSScrollbar* vbar = ShownVertical();
+  TSScrollbar* hbar = ShownHorizontal();
+  if (hbar != nullptr) W += hbar->Range();
+
+  int stretchCount = 0, fixedTotal = 0, neededWidth = 0, n = 0;
+  for (TSControl* c : children_) {
+    if (!c->IsVisible() || Floating(c)) continue;
+    const SIZE want = c->GetFixedSize(SIZE{W, H});
+    const RECT pad = c->GetPadding();
+    int height = want.cy;
+    if (height == 0) {
+      ++stretchCount;
+    } else {
+      height = ClampLength(height, c->GetMinHeight(), c->GetMaxHeight());
+    }
+    if (want.cx > neededWidth) neededWidth = want.cx;
+    ++n;
+    fixedTotal += pad.top + pad.bottom + height;
+  }
+  if (n > 1) fixedTotal += childPadding_ * (n - 1);
+  int stretchShare = 0;
+  if (stretchCount > 0) {
+    stretchShare = (H - fixedTotal) / stretchCount;
+    if (stretchShare < 0) stretchShare = 0;
+  }
+
+  int y = work.top - (vbar != nullptr ? vbar->Position() : 0);
+  const int x = work.left - (hbar != nullptr ? hbar->Position() : 0);
+  int remaining = H, fixedRemaining = fixedTotal, stretchSeen = 0, usedHeight = 0;
+  for (TSControl* c : children_) {
+    if (!c->IsVisible()) continue;
+    if (Floating(c)) {
+      PlaceFloatingChild(c, position_);
+      continue;
+    }
+    const RECT pad = c->GetPadding();
+    remaining -= pad.top + pad.bottom;
+    const SIZE want = c->GetFixedSize(SIZE{W, remaining});
+    fixedRemaining -= want.cy + pad.top + pad.bottom;
+    int height = want.cy;
+    if (height == 0) {
+      ++stretchSeen;
+      height = stretchShare;
+      if (stretchSeen == stretchCount) height = remaining - fixedRemaining > 0 ? remaining - fixedRemaining : 0;
+    }
+    height = ClampLength(height, c->GetMinHeight(), c->GetMaxHeight());
+    int width = want.cx < 0 ? 0 : want.cx;
+    if (width == 0) width = W - pad.left - pad.right > 0 ? W - pad.left - pad.right : 0;
+    width = ClampLength(width, c->GetMinWidth(), c->GetMaxWidth());
+    c->Place(x + pad.left, y + pad.top, x + pad.left + width, y + pad.top + height);
+    fixedRemaining -= childPadding_;
+    remaining -= childPadding_ + height;
+    usedHeight += height + pad.top + pad.bottom;
+    y += childPadding_ + height + pad.top + pad.bottom;
+  }
+  const int neededHeight = (n > 1 ? childPadding_ * (n - 1) : 0) + usedHeight;
+  FitScrollBars(work, neededWidth, neededHeight);
+}
+
+void TSContainer::PlaceHorizontal(const RECT& work) {
+  int W = work.right - work.left;
+  const int H = work.bottom - work.top;
+  TSScrollbar* hbar = ShownHorizontal();
+  if (hbar != nullptr) W += hbar->Range();
+
+  int stretchCount = 0, fixedTotal = 0, neededHeight = 0, n = 0;
+  for (TSControl* c : children_) {
+    if (!c->IsVisible() || Floating(c)) continue;
+    const SIZE want = c->GetFixedSize(SIZE{W, H});
+    const RECT pad = c->GetPadding();
+    int width = want.cx;
+    if (width == 0) {
+      ++stretchCount;
+    } else {
+      width = ClampLength(width, c->GetMinWidth(), c->GetMaxWidth());
+    }
+    if (want.cy > neededHeight) neededHeight = want.cy;
+    ++n;
+    fixedTotal += pad.left + pad.right + width;
+  }
+  if (n > 1) fixedTotal += childPadding_ * (n - 1);
+  int stretchShare = 0;
+  if (stretchCount > 0) {
+    stretchShare = (W - fixedTotal) / stretchCount;
+    if (stretchShare < 0) stretchShare = 0;
+  }
+
+  int x = work.left - (hbar != nullptr ? hbar->Position() : 0);
+  int remaining = W, fixedRemaining = fixedTotal, stretchSeen = 0, usedWidth = 0;
+  for (TSControl* c : children_) {
+    if (!c->IsVisible()) continue;
+    if (Floating(c)) {
+      PlaceFloatingChild(c, work);
+      continue;
+    }
+    const RECT pad = c->GetPadding();
+    const SIZE want = c->GetFixedSize(SIZE{remaining, H});
+    remaining -= pad.left + pad.right;
+    fixedRemaining -= want.cx + pad.left + pad.right;
+    int width = want.cx;
+    if (width == 0) {
+      ++stretchSeen;
+      width = stretchShare;
+      if (stretchSeen == stretchCount) width = remaining - fixedRemaining > 0 ? remaining - fixedRemaining : 0;
+    }
+    width = ClampLength(width, c->GetMinWidth(), c->GetMaxWidth());
+    int height = want.cy < 0 ? 0 : want.cy;
+    if (height == 0) height = H - pad.top - pad.bottom > 0 ? H - pad.top - pad.bottom : 0;
+    height = ClampLength(height, c->GetMinHeight(), c->GetMaxHeight());
+    const int y = work.top + pad.top;
+    c->Place(x + pad.left, y, x + pad.left + width, y + height);
+    fixedRemaining -= childPadding_;
+    remaining -= childPadding_ + width;
+    usedWidth += width + pad.left + pad.right;
+    x += childPadding_ + width + pad.left + pad.right;
+  }
+  const int neededWidth = (n > 1 ? childPadding_ * (n - 1) : 0) + usedWidth;
+  FitScrollBars(work, neededWidth, neededHeight);
+}
+
+void TSContainer::PlaceStacked(const RECT& work) {
+  TSScrollbar* vbar = ShownVertical();
+  TSScrollbar* hbar = ShownHorizontal();
+  const int workWidth = work.right - work.left;
+  const int workHeight = work.bottom - work.top;
+  const int x0 = work.left - (hbar != nullptr ? hbar->Position() : 0);
+  const int y0 = work.top - (vbar != nullptr ? vbar->Position() : 0);
+  const int W = workWidth + (hbar != nullptr ? hbar->Range() : 0);
+  const int H = workHeight + (vbar != nullptr ? vbar->Range() : 0);
+  int neededWidth = 0, neededHeight = 0;
+  for (TSControl* c : children_) {
+    if (!c->IsVisible()) continue;
+    if (Floating(c)) {
+      PlaceFloatingChild(c, work);
+      continue;
+    }
+    const SIZE want = c->GetFixedSize(SIZE{workWidth, workHeight});
+    const RECT pad = c->GetPadding();
+    const int width = want.cx != 0 ? want.cx : W - pad.left - pad.right;
+    const int height = want.cy != 0 ? want.cy : H - pad.top - pad.bottom;
+    int x = x0, y = y0;
+    if (c->format() & kFormatCenter) x += (workWidth - width) / 2;
+    if (c->format() & kFormatVCenter) y += (workHeight - height) / 2;
+    c->Place(x + pad.left, y + pad.top, x + pad.left + width, y + pad.top + height);
+    if (width > neededWidth) neededWidth = width;
+    if (height > neededHeight) neededHeight = height;
+  }
+  FitScrollBars(work, neededWidth, neededHeight);
+}
+
+void TSGridLayout::Place(int l, int t, int r, int b) {
+  const RECT work = BeginPlace(l, t, r, b);
+  TSScrollbar* vbar = ShownVertical();
+  TSScrollbar* hbar = ShownHorizontal();
+  const int x0 = work.left - (hbar != nullptr ? hbar->Position() : 0);
+  int x = x0;
+  int y = work.top - (vbar != nullptr ? vbar->Position() : 0);
+  int cellWidth = cellWidth_;
+  if (cellWidth == 0 && columnCount_ != 0) cellWidth = (work.right - work.left) / columnCount_;
+  int cellHeight = cellHeight_;
+  if (cellHeight == 0 && rowCount_ != 0) cellHeight = (work.bottom - work.top) / rowCount_;
+  int placed = 0, rows = 0;
+  for (TSControl* c : children_) {
+    if (!c->IsVisible()) continue;
+    if (Floating(c)) {
+      PlaceFloatingChild(c, work);
+      continue;
+    }
+    if (placed == 0) {
+      rows = 1;
+    } else if (columnCount_ != 0 && placed % columnCount_ == 0) {
+      y += cellHeight;
+      x = x0;
+      ++rows;
+    }
+    c->Place(x, y, x + cellWidth, y + cellHeight);
+    x += cellWidth;
+    ++placed;
+  }
+  // Without a column count every child sits in the one row.
+  const int columns = columnCount_ != 0 && columnCount_ < placed ? columnCount_ : placed;
+  FitScrollBars(work, cellWidth * columns, rows * cellHeight);
+}
+
+void TSGridLayout::SetAttribute(const std::wstring& name, const std::wstring& value) {
+  if (name == L"gridwidth") {
+    cellWidth_ = ParseInt(value);
+  } else if (name == L"gridheight") {
+    cellHeight_ = ParseInt(value);
+  } else if (name == L"column") {
+    columnCount_ = ParseInt(value);
+  } else if (name == L"row") {
+    rowCount_ = ParseInt(value);
+  } else {
+    TSContainer::SetAttribute(name, value);
+  }
+}
+
+// --- Scroll bars ----------------------------------------------------------------------------------
+
+void TSContainer::StyleBar(TSScrollbar* bar, const std::wstring& style) {
+  if (manager_ == nullptr || style.empty()) return;
+  const std::wstring attributes = manager_->GetAttributeSet(style);
+  if (!attributes.empty()) bar->ApplyAttributes(attributes);
+}
+
+void TSContainer::EnableScrollBars(bool vertical, bool horizontal) {
+  if (!vertical) {
+    verticalScrollBar_.reset();
+  } else if (!verticalScrollBar_) {
+    verticalScrollBar_.reset(new TSScrollbar);
+    verticalScrollBar_->SetOwner(this);
+    verticalScrollBar_->Attach(manager_);
+    verticalScrollBar_->SetParent(this);
+    StyleBar(verticalScrollBar_.get(), verticalScrollBarStyle_);
+  }
+  if (!horizontal) {
+    horizontalScrollBar_.reset();
+  } else if (!horizontalScrollBar_) {
+    horizontalScrollBar_.reset(new TSScrollbar);
+    horizontalScrollBar_->SetHorizontal(true);
+    horizontalScrollBar_->SetOwner(this);
+    horizontalScrollBar_->Attach(manager_);
+    horizontalScrollBar_->SetParent(this);
+    StyleBar(horizontalScrollBar_.get(), horizontalScrollBarStyle_);
+  }
+}
+
+void TSContainer::FitScrollBars(const RECT& area, int neededWidth, int neededHeight) {
+  bool changed = false;
+  const int areaWidth = area.right - area.left;
+  const int areaHeight = area.bottom - area.top;
+  if (TSScrollbar* bar = verticalScrollBar_.get()) {
+    if (areaHeight < neededHeight) {
+      if (bar->IsVisible()) {
+        const int before = bar->Position();
+        bar->SetRange(neededHeight - areaHeight);
+        changed = bar->Position() != before;
+      } else {
+        bar->SetVisible(true);
+        bar->SetEnabled(true);
+        bar->SetRange(neededHeight - areaHeight);
+        bar->SetPosition(0);
+        changed = true;
+      }
+    } else if (bar->Range() != 0) {
+      if (!alwaysShowVerticalScrollBar_) {
+        bar->SetVisible(false);
+        bar->SetEnabled(false);
+      }
+      bar->SetPosition(0);
+      bar->SetRange(0);
+      changed = true;
+    }
+    bar->Place(area.right, area.top, area.right + bar->GetFixedWidth(), area.bottom);
+  }
+  if (TSScrollbar* bar = horizontalScrollBar_.get()) {
+    if (areaWidth < neededWidth) {
+      if (bar->IsVisible()) {
+        const int before = bar->Position();
+        bar->SetRange(neededWidth - areaWidth);
+        changed |= bar->Position() != before;
+      } else {
+        bar->SetVisible(true);
+        bar->SetRange(neededWidth - areaWidth);
+        bar->SetPosition(0);
+        changed = true;
+      }
+      bar->Place(area.left, area.bottom, area.right, area.bottom + bar->GetFixedHeight());
+    } else if (bar->IsVisible()) {
+      bar->SetVisible(false);
+      bar->SetRange(0);
+      bar->SetPosition(0);
+      changed = true;
+    }
+  }
+  // The second pass finds the bars in their new state; the depth limit keeps
+  // content that makes the bars flip-flop from recursing without end.
+  if (changed && placeDepth_ < 3) {
+    ++placeDepth_;
+    Place(position_.left, position_.top, position_.right, position_.bottom);
+    --placeDepth_;
+  }
+}
+
+POINT TSContainer::ScrollPosition() const {
+  const TSScrollbar* h = ShownHorizontal();
+  const TSScrollbar* v = ShownVertical();
+  return POINT{h != nullptr ? h->Position() : 0, v != nullptr ? v->Position() : 0};
+}
+
+SIZE TSContainer::ScrollRange() const {
+  const TSScrollbar* h = ShownHorizontal();
+  const TSScrollbar* v = ShownVertical();
+  return SIZE{h != nullptr ? h->Range() : 0, v != nullptr ? v->Range() : 0};
+}
+
+void TSContainer::ScrollTo(int x, int y) {
+  int dx = 0, dy = 0;
+  if (TSScrollbar* bar = ShownVertical()) {
+    const int before = bar->Position();
+    bar->SetPosition(y);
+    dy = bar->Position() - before;
+  }
+  if (TSScrollbar* bar = ShownHorizontal()) {
+    const int before = bar->Position();
+    bar->SetPosition(x);
+    dx = bar->Position() - before;
+  }
+  if (dx == 0 && dy == 0) return;
+  for (TSControl* c : children_) {
+    if (!c->IsVisible() || Floating(c)) continue;
+    const SIZE want = c->GetFixedSize(SIZE{0, 0});
+    const RECT r = c->GetRect();
+    c->Place(r.left - dx, r.top - dy, want.cx != 0 ? r.left + want.cx - dx : r.right - dx,
+             want.cy != 0 ? r.top + want.cy - dy : r.bottom - dy);
+  }
+  Invalidate();
+}
+
+void TSContainer::ScrollLineUp() {
+  if (!verticalScrollBar_) return;
+  const POINT at = ScrollPosition();
+  ScrollTo(at.x, at.y - verticalScrollBar_->LineSize());
+}
+
+void TSContainer::ScrollLineDown() {
+  if (!verticalScrollBar_) return;
+  const POINT at = ScrollPosition();
+  ScrollTo(at.x, at.y + verticalScrollBar_->LineSize());
+}
+
+void TSContainer::ScrollPageUp() {
+  const POINT at = ScrollPosition();
+  int page = GetHeight() - inset_.top - inset_.bottom;
+  if (TSScrollbar* bar = ShownHorizontal()) page -= bar->GetFixedHeight();
+  ScrollTo(at.x, at.y - page);
+}
+
+void TSContainer::ScrollPageDown() {
+  const POINT at = ScrollPosition();
+  int page = GetHeight() - inset_.top - inset_.bottom;
+  if (TSScrollbar* bar = ShownHorizontal()) page -= bar->GetFixedHeight();
+  ScrollTo(at.x, at.y + page);
+}
+
+void TSContainer::ScrollToTop() { ScrollTo(ScrollPosition().x, 0); }
+
+void TSContainer::ScrollToBottom() { ScrollTo(ScrollPosition().x, ScrollRange().cy); }
+
+void TSContainer::ScrollLineLeft() { ScrollTo(ScrollPosition().x - 8, ScrollPosition().y); }
+
+void TSContainer::ScrollLineRight() { ScrollTo(ScrollPosition().x + 8, ScrollPosition().y); }
+
+void TSContainer::ScrollPageLeft() {
+  int page = GetWidth() - inset_.left - inset_.right;
+  if (TSScrollbar* bar = ShownVertical()) page -= bar->GetFixedWidth();
+  ScrollTo(ScrollPosition().x - page, ScrollPosition().y);
+}
+
+void TSContainer::ScrollPageRight() {
+  int page = GetWidth() - inset_.left - inset_.right;
+  if (TSScrollbar* bar = ShownVertical()) page -= bar->GetFixedWidth();
+  ScrollTo(ScrollPosition().x + page, ScrollPosition().y);
+}
+
+void TSContainer::ScrollToLeftEdge() { ScrollTo(0, ScrollPosition().y); }
+
+void TSContainer::ScrollToRightEdge() { ScrollTo(ScrollRange().cx, ScrollPosition().y); }
+
+// --- Keyboard and wheel -------------------------------------------------------------------------
+
+void TSContainer::OnKeyDown(TSEvent& event) {
+  const TSScrollbar* v = ShownVertical();
+  const TSScrollbar* h = ShownHorizontal();
+  if (v != nullptr && v->IsEnabled()) {
+    switch (event.key) {
+      case VK_PRIOR: ScrollPageUp(); return;
+      case VK_NEXT: ScrollPageDown(); return;
+      case VK_END: ScrollToBottom(); return;
+      case VK_HOME: ScrollToTop(); return;
+      case VK_UP: ScrollLineUp(); return;
+      case VK_DOWN: ScrollLineDown(); return;
+      default: break;
+    }
+  } else if (h != nullptr && h->IsEnabled()) {
+    switch (event.key) {
+      case VK_PRIOR: ScrollPageLeft(); return;
+      case VK_NEXT: ScrollPageRight(); return;
+      case VK_END: ScrollToRightEdge(); return;
+      case VK_HOME: ScrollToLeftEdge(); return;
+      case VK_UP: ScrollLineLeft(); return;
+      case VK_DOWN: ScrollLineRight(); return;
+      default: break;
+    }
+  }
+  TSControl::OnKeyDown(event);
+}
+
+void TSContainer::OnMouseWheel(TSEvent& event) {
+  // wParam 1: the wheel turned towards the user.
+  const bool towards = event.wParam == 1;
+  const TSScrollbar* v = ShownVertical();
+  const TSScrollbar* h = ShownHorizontal();
+  if (v != nullptr && v->IsEnabled()) {
+    towards ? ScrollLineDown() : ScrollLineUp();
+  } else if (h != nullptr && h->IsEnabled()) {
+    towards ? ScrollLineRight() : ScrollLineLeft();
+  } else if (enabled_ && parent_ != nullptr && TestDispatch(kEventMouseWheel)) {
+    if (event.sender == nullptr) event.sender = this;
+    parent_->OnMouseWheel(event);
+  }
 }
 
 void TSContainer::SetVisible(bool visible) {
@@ -117,10 +669,14 @@ void TSContainer::SetShownByParent(bool shown) {
 void TSContainer::SetParent(TSControl* parent) {
   TSControl::SetParent(parent);
   for (TSControl* c : children_) c->SetParent(this);
+  if (verticalScrollBar_) verticalScrollBar_->SetParent(this);
+  if (horizontalScrollBar_) horizontalScrollBar_->SetParent(this);
 }
 
 void TSContainer::Attach(TSAnimationManager* manager) {
   for (TSControl* c : children_) c->Attach(manager);
+  if (verticalScrollBar_) verticalScrollBar_->Attach(manager);
+  if (horizontalScrollBar_) horizontalScrollBar_->Attach(manager);
   TSControl::Attach(manager);
 }
 
@@ -139,8 +695,18 @@ void TSContainer::SetAttribute(const std::wstring& name, const std::wstring& val
     }
   } else if (name == L"vscrollbar") {
     verticalScrollBarStyle_ = value;
+    const bool known = manager_ != nullptr && !manager_->GetAttributeSet(value).empty();
+    EnableScrollBars(known, horizontalScrollBar_ != nullptr);
   } else if (name == L"hscrollbar") {
     horizontalScrollBarStyle_ = value;
+    const bool known = manager_ != nullptr && !manager_->GetAttributeSet(value).empty();
+    EnableScrollBars(verticalScrollBar_ != nullptr, known);
+  } else if (name == L"vscrollbarstyle") {
+    EnableScrollBars(true, horizontalScrollBar_ != nullptr);
+    verticalScrollBar_->ApplyAttributes(value);
+  } else if (name == L"hscrollbarstyle") {
+    EnableScrollBars(verticalScrollBar_ != nullptr, true);
+    horizontalScrollBar_->ApplyAttributes(value);
   } else if (name == L"autodestroy") {
     SetOwnsChildren(ParseBool(value));
   } else if (name == L"childpadding") {

@@ -1,16 +1,19 @@
 // TSContainer: a control that owns an ordered list of child controls.
 #pragma once
 
+#include <memory>
 #include <vector>
 
+#include "ui/controls/Scrollbar.h"
 #include "ui/core/Control.h"
 
 namespace Tessera {
 
 // TSContainer owns its children (unless told otherwise), passes its manager,
-// parent and visibility down to them, searches and paints them in order and
-// forwards the tree-ready hook. How children are placed belongs to the
-// layout classes.
+// parent and visibility down to them, places them inside its rectangle,
+// scrolls them with optional scroll bars, searches and paints them in order
+// and forwards the tree-ready hook. A plain container stacks its children
+// over the same area unless its layout kind asks for a row or a column.
 class TSContainer : public TSControl {
  public:
   TSContainer() = default;
@@ -41,15 +44,49 @@ class TSContainer : public TSControl {
   virtual bool OwnsChildren() const { return ownsChildren_; }
   virtual void SetOwnsChildren(bool owns) { ownsChildren_ = owns; }
   virtual RECT Inset() const { return inset_; }
+  // Stores the inset; the next layout pass uses it.
   virtual void SetInset(const RECT& inset) { inset_ = inset; }
   virtual int ChildPadding() const { return childPadding_; }
+  // Creates or destroys the vertical and horizontal bars.
+  virtual void EnableScrollBars(bool vertical, bool horizontal);
   virtual void SetChildPadding(int padding);
+
+  // --- Scrolling ---
+  // Raw pointers out: the container owns its bars.
+  virtual TSScrollbar* VerticalScrollBar() const { return verticalScrollBar_.get(); }
+  virtual TSScrollbar* HorizontalScrollBar() const { return horizontalScrollBar_.get(); }
+  // Positions of the visible bars (0 for a missing or hidden bar).
+  virtual POINT ScrollPosition() const;
+  // Ranges of the visible bars (0 for a missing or hidden bar).
+  virtual SIZE ScrollRange() const;
+  // Moves the visible bars and shifts the children without a layout pass.
+  virtual void ScrollTo(int x, int y);
+  virtual void ScrollLineUp();
+  virtual void ScrollLineDown();
+  virtual void ScrollPageUp();
+  virtual void ScrollPageDown();
+  virtual void ScrollToTop();
+  virtual void ScrollToBottom();
+  virtual void ScrollLineLeft();
+  virtual void ScrollLineRight();
+  virtual void ScrollPageLeft();
+  virtual void ScrollPageRight();
+  virtual void ScrollToLeftEdge();
+  virtual void ScrollToRightEdge();
   virtual void SetLayoutKind(int kind) { layoutKind_ = kind; }
   virtual int LayoutKind() const { return layoutKind_; }
+  // Places a "float", "relfloat" or "absfloat" child relative to |area|.
+  virtual void PlaceFloatingChild(TSControl* child, const RECT& area);
+  // Shows, hides and sizes the bars for content of the given size; lays out
+  // again when a bar changed.
+  virtual void FitScrollBars(const RECT& area, int neededWidth, int neededHeight);
 
   // --- TSControl ---
   TSControl* Find(TSFindVisitor visitor, void* data, unsigned flags) override;
   void Paint(HDC dc, const RECT& area) override;
+  void Place(int l, int t, int r, int b) override;
+  void OnKeyDown(TSEvent& event) override;
+  void OnMouseWheel(TSEvent& event) override;
   void SetVisible(bool visible) override;
   void SetShownByParent(bool shown) override;
   void SetParent(TSControl* parent) override;
@@ -66,6 +103,18 @@ class TSContainer : public TSControl {
   // Gives |control| this container as parent and its manager, and records
   // the names and ids of its subtree in the manager.
   void Introduce(TSControl* control);
+  // Stores the rectangle and answers the work area: the rectangle less the
+  // inset and the visible bars.
+  RECT BeginPlace(int l, int t, int r, int b);
+  // The three ways of placing children inside |work|.
+  void PlaceVertical(const RECT& work);
+  void PlaceHorizontal(const RECT& work);
+  void PlaceStacked(const RECT& work);
+  // A bar that exists and is visible (null otherwise).
+  TSScrollbar* ShownVertical() const;
+  TSScrollbar* ShownHorizontal() const;
+  // Applies the manager's attribute set |style| to |bar| (when it has one).
+  void StyleBar(TSScrollbar* bar, const std::wstring& style);
 
   std::vector<TSControl*> children_;
   bool ownsChildren_ = true;
@@ -75,6 +124,39 @@ class TSContainer : public TSControl {
   bool alwaysShowVerticalScrollBar_ = false;
   std::wstring verticalScrollBarStyle_;
   std::wstring horizontalScrollBarStyle_;
+  std::unique_ptr<TSScrollbar> verticalScrollBar_;
+  std::unique_ptr<TSScrollbar> horizontalScrollBar_;
+  int placeDepth_ = 0;  // nested layout passes started by FitScrollBars
+};
+
+// --- Layouts --------------------------------------------------------------------------
+
+// TSVerticalLayout places its children one below the other.
+class TSVerticalLayout : public TSContainer {
+ public:
+  void Place(int l, int t, int r, int b) override { PlaceVertical(BeginPlace(l, t, r, b)); }
+};
+
+// TSHorizontalLayout places its children side by side.
+class TSHorizontalLayout : public TSContainer {
+ public:
+  void Place(int l, int t, int r, int b) override { PlaceHorizontal(BeginPlace(l, t, r, b)); }
+};
+
+// TSGridLayout places its children in equal cells, row by row.
+class TSGridLayout : public TSContainer {
+ public:
+  void Place(int l, int t, int r, int b) override;
+  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+
+  int cellWidth() const { return cellWidth_; }
+  int cellHeight() const { return cellHeight_; }
+
+ private:
+  int cellHeight_ = 0;   // "gridheight"; 0: work height / rows
+  int cellWidth_ = 0;    // "gridwidth"; 0: work width / columns
+  int rowCount_ = 0;     // "row"
+  int columnCount_ = 0;  // "column"; 0: one row
 };
 
 }  // namespace Tessera

@@ -539,6 +539,11 @@ void TSControl::RequestLayout() {
   if (manager_ != nullptr) manager_->SetUpdateNeeded();
 }
 
+void TSControl::SetLayoutDirty() {
+  layoutDirty_ = true;
+  if (manager_ != nullptr) manager_->SetUpdateNeeded();
+}
+
 void TSControl::RequestParentLayout() {
   if (parent_ != nullptr) parent_->RequestLayout();
 }

@@ -82,6 +82,16 @@ enum TSControlState {
   kStateButtonHeld = 1 << 6,
 };
 
+// Position format bits (the "format" attribute).
+enum TSFormatFlag {
+  kFormatTop = 1 << 0,
+  kFormatRight = 1 << 1,
+  kFormatBottom = 1 << 2,
+  kFormatTopmost = 1 << 3,  // painted after its siblings
+  kFormatCenter = 1 << 4,   // centred across a stacked container
+  kFormatVCenter = 1 << 5,  // centred down a stacked container
+};
+
 // Find flags.
 enum TSFindFlag {
   kFindVisible = 1 << 0,     // skip invisible controls
@@ -96,6 +106,7 @@ enum TSTypeCode {
   kTypeControl = 1,
   kTypeContainer = 4,
   kTypeRichEdit = 10,
+  kTypeScrollbar = 11,
   kTypeActiveX = 15,
 };
 
@@ -183,7 +194,11 @@ class TSControl {
   // --- Layout ---
   virtual RECT GetPadding() const { return padding_; }
   virtual void SetPadding(int l, int t, int r, int b);
-  virtual SIZE GetFixedSize() const { return SIZE{fixedWidth_, fixedHeight_}; }
+  // The size the control asks for when |available| is free; 0 means "stretch".
+  virtual SIZE GetFixedSize(SIZE available) const {
+    (void)available;
+    return SIZE{fixedWidth_, fixedHeight_};
+  }
   virtual RECT GetRect() const { return position_; }
   // Stores the rectangle (right and bottom raised to left and top when smaller).
   virtual void Place(int l, int t, int r, int b);
@@ -261,6 +276,8 @@ class TSControl {
   void RequestLayout();
   // Marks the parent's parent for layout.
   void RequestParentLayout();
+  // Marks this control itself for layout at the next paint.
+  void SetLayoutDirty();
   // Applies name="value" pairs separated by single spaces.
   void ApplyAttributes(const std::wstring& text);
 

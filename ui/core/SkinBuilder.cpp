@@ -98,12 +98,12 @@ const TagEntry kTags[] = {
     {8, L"RichEdit", &NotYet},
     {8, L"Progress", &NotYet},
     {9, L"Container", &Make<TSContainer>},
-    {10, L"GridLayout", &NotYet},
+    {10, L"GridLayout", &Make<TSGridLayout>},
     {10, L"WebBrowser", &NotYet},
     {11, L"MenuElement", &NotYet},
     {12, L"ComboElement", &NotYet},
-    {14, L"VerticalLayout", &NotYet},
-    {16, L"HorizontalLayout", &NotYet},
+    {14, L"VerticalLayout", &Make<TSVerticalLayout>},
+    {16, L"HorizontalLayout", &Make<TSHorizontalLayout>},
 };
 
 }  // namespace

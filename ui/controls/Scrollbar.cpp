@@ -1,0 +1,354 @@
+// TSScrollbar: the windowless scroll bar of containers and drop-down lists.
+#include "ui/controls/Scrollbar.h"
+
+#include <cstdint>
+#include <cwchar>
+
+#include "ui/controls/Container.h"
+#include "ui/core/AnimationManager.h"
+#include "ui/core/Render.h"
+
+namespace Tessera {
+
+namespace {
+
+// Colour of the outline drawn for a button or thumb without a usable image.
+const DWORD kOutlineColor = 0xFF85E4FF;
+
+const RECT kEmpty = {0, 0, 0, 0};
+
+// (a × b) / c in 64 bits, truncating toward zero; 0 when c is 0.
+int MulDivTrunc(int a, int b, int c) {
+  if (c == 0) return 0;
+  return static_cast<int>(static_cast<int64_t>(a) * b / c);
+}
+
+}  // namespace
+
+TSScrollbar::TSScrollbar() { fixedWidth_ = 16; }
+
+void TSScrollbar::SetHorizontal(bool horizontal) {
+  if (horizontal_ == horizontal) return;
+  horizontal_ = horizontal;
+  if (horizontal) {
+    fixedWidth_ = 0;
+    if (fixedHeight_ == 0) fixedHeight_ = 16;
+  } else {
+    if (fixedWidth_ == 0) fixedWidth_ = 16;
+    fixedHeight_ = 0;
+  }
+  TSControl* target = owner_ != nullptr ? static_cast<TSControl*>(owner_) : parent_ != nullptr ? parent_ : this;
+  target->SetLayoutDirty();
+  if (manager_ != nullptr) manager_->SetUpdateNeeded();
+}
+
+void TSScrollbar::SetRange(int range) {
+  if (range_ == range) return;
+  range_ = range < 0 ? 0 : range;
+  if (position_value_ > range_) position_value_ = range_;
+  Place(position_.left, position_.top, position_.right, position_.bottom);
+}
+
+void TSScrollbar::SetPosition(int position) {
+  if (position_value_ == position) return;
+  position_value_ = position < 0 ? 0 : position > range_ ? range_ : position;
+  Place(position_.left, position_.top, position_.right, position_.bottom);
+}
+
+void TSScrollbar::SetShowButton1(bool show) {
+  if (showButton1_ == show) return;
+  showButton1_ = show;
+  Place(position_.left, position_.top, position_.right, position_.bottom);
+}
+
+void TSScrollbar::SetShowButton2(bool show) {
+  if (showButton2_ == show) return;
+  showButton2_ = show;
+  Place(position_.left, position_.top, position_.right, position_.bottom);
+}
+
+void TSScrollbar::Repaint() {
+  if (owner_ != nullptr) {
+    owner_->Invalidate();
+  } else if (manager_ != nullptr) {
+    manager_->InvalidateRect(position_);
+  }
+}
+
+// --- Part layout -----------------------------------------------------------------------------
+
+void TSScrollbar::Place(int l, int t, int r, int b) {
+  if (r < l) r = l;
+  if (b < t) b = t;
+  position_ = RECT{l, t, r, b};
+  layoutDirty_ = false;
+  partRects_[kBackground] = position_;
+  const int thick = Thickness();
+  const int length = Length();
+  const int track = length - (showButton1_ ? thick : 0) - (showButton2_ ? thick : 0);
+  RECT& b1 = partRects_[kButton1];
+  RECT& b2 = partRects_[kButton2];
+  RECT& thumb = partRects_[kThumb];
+  thumb = kEmpty;
+  if (thick < track) {
+    if (horizontal_) {
+      b1 = showButton1_ ? RECT{l, t, l + thick, t + thick} : RECT{l, t, l, t};
+      b2 = showButton2_ ? RECT{r - thick, t, r, t + thick} : RECT{r, t, r, t};
+    } else {
+      b1 = showButton1_ ? RECT{l, t, l + thick, t + thick} : RECT{l, t, l, t};
+      b2 = showButton2_ ? RECT{l, b - thick, l + thick, b} : RECT{l, b, l, b};
+    }
+    if (range_ > 0) {
+      int m = MulDivTrunc(length, track, length + range_);
+      if (m < thick) m = thick;
+      const int farEdge = horizontal_ ? b1.right : b1.bottom;
+      const int nearEdge = horizontal_ ? b2.left : b2.top;
+      int start = farEdge + MulDivTrunc(track - m, position_value_, range_);
+      int end = start + m;
+      if (end > nearEdge) {
+        end = nearEdge;
+        start = end - m;
+      }
+      thumb = horizontal_ ? RECT{start, t, end, t + thick} : RECT{l, start, l + thick, end};
+    }
+  } else {
+    const int e = length / 2 < thick ? length / 2 : thick;
+    if (horizontal_) {
+      b1 = showButton1_ ? RECT{l, t, l + e, t + thick} : RECT{l, t, l, t};
+      b2 = showButton2_ ? RECT{r - e, t, r, t + thick} : RECT{r, t, r, t};
+    } else {
+      b1 = showButton1_ ? RECT{l, t, l + thick, t + e} : RECT{l, t, l, t};
+      b2 = showButton2_ ? RECT{l, b - e, l + thick, b} : RECT{l, b, l, b};
+    }
+  }
+  // The grip is a square of the bar's thickness over the middle of the thumb.
+  RECT& grip = partRects_[kGrip];
+  grip = kEmpty;
+  if (!ThumbEmpty()) {
+    if (horizontal_) {
+      const int left = (thumb.left + thumb.right) / 2 - thick / 2;
+      grip = RECT{left, thumb.top, left + thick, thumb.bottom};
+    } else {
+      const int top = (thumb.top + thumb.bottom) / 2 - (thick - inset_.left) / 2;
+      grip = RECT{thumb.left, top, thumb.right, top + thick};
+    }
+  }
+}
+
+// --- Painting --------------------------------------------------------------------------------
+
+void TSScrollbar::PaintPart(HDC dc, int part, const RECT& rect) {
+  unsigned& state = partStates_[part];
+  state = enabled_ ? state & ~kStateDisabled : state | kStateDisabled;
+  std::wstring modifiers;
+  if (part != kBackground) {
+    wchar_t dest[96];
+    std::swprintf(dest, 96, L"dest='%d,%d,%d,%d'", rect.left - position_.left, rect.top - position_.top,
+                  rect.right - position_.left, rect.bottom - position_.top);
+    modifiers = dest;
+  }
+  std::wstring* images = partImages_[part];
+  const bool wanted[] = {(state & kStateDisabled) != 0, (state & kStatePushed) != 0, (state & kStateHot) != 0, true};
+  const int order[] = {kPartDisabled, kPartPushed, kPartHot, kPartNormal};
+  for (int i = 0; i < 4; ++i) {
+    std::wstring& description = images[order[i]];
+    if (!wanted[i] || description.empty()) continue;
+    if (DrawImage(dc, description, modifiers)) return;
+    description.clear();
+  }
+  if (part == kButton1 || part == kButton2 || part == kThumb) DrawBorder(dc, rect, 2, kOutlineColor);
+}
+
+void TSScrollbar::Paint(HDC dc, const RECT& area) {
+  if (!IsVisible() || !::IntersectRect(&paintRect_, &area, &position_)) return;
+  PaintPart(dc, kBackground, partRects_[kBackground]);
+  PaintPart(dc, kButton1, partRects_[kButton1]);
+  PaintPart(dc, kButton2, partRects_[kButton2]);
+  if (ThumbEmpty()) return;
+  partStates_[kGrip] = partStates_[kThumb];
+  PaintPart(dc, kThumb, partRects_[kThumb]);
+  PaintPart(dc, kGrip, partRects_[kGrip]);
+}
+
+// --- State and attributes --------------------------------------------------------------------------
+
+void TSScrollbar::SetEnabled(bool enabled) {
+  TSControl::SetEnabled(enabled);
+  if (!enabled_) {
+    for (unsigned& s : partStates_) s = 0;
+  }
+}
+
+void TSScrollbar::SetAttribute(const std::wstring& name, const std::wstring& value) {
+  static const wchar_t* const kPrefixes[] = {L"bk", L"button1", L"button2", L"thumb", L"rail"};
+  static const wchar_t* const kStates[] = {L"normal", L"hot", L"pushed", L"disabled"};
+  for (int part = 0; part < kParts; ++part) {
+    for (int s = 0; s < kPartImages; ++s) {
+      if (name == std::wstring(kPrefixes[part]) + kStates[s] + L"image") {
+        partImages_[part][s] = value;
+        Repaint();
+        return;
+      }
+    }
+  }
+  if (name == L"hor") {
+    SetHorizontal(ParseBool(value));
+  } else if (name == L"linesize") {
+    SetLineSize(ParseInt(value));
+  } else if (name == L"range") {
+    SetRange(ParseInt(value));
+  } else if (name == L"value") {
+    SetPosition(ParseInt(value));
+  } else if (name == L"showbutton1") {
+    SetShowButton1(ParseBool(value));
+  } else if (name == L"showbutton2") {
+    SetShowButton2(ParseBool(value));
+  } else if (name == L"inset") {
+    inset_ = ParseRect(value);
+  } else {
+    TSControl::SetAttribute(name, value);
+  }
+}
+
+// --- Mouse ----------------------------------------------------------------------------------------
+
+void TSScrollbar::OnMouseEnter(TSEvent& event) {
+  if (!enabled_) return;
+  partStates_[kButton1] |= kStateHot;
+  partStates_[kButton2] |= kStateHot;
+  if (::PtInRect(&partRects_[kThumb], event.mouse)) partStates_[kThumb] |= kStateHot;
+  Repaint();
+}
+
+void TSScrollbar::OnMouseLeave(TSEvent&) {
+  if (!enabled_) return;
+  partStates_[kButton1] &= ~kStateHot;
+  partStates_[kButton2] &= ~kStateHot;
+  partStates_[kThumb] &= ~kStateHot;
+  Repaint();
+}
+
+void TSScrollbar::OnMouseMove(TSEvent& event) {
+  unsigned& thumb = partStates_[kThumb];
+  if (thumb & kStateCaptured) {
+    const int thick = Thickness();
+    const int thumbLength = ThumbEnd() - ThumbStart();
+    const int travel = Length() - thumbLength - (showButton1_ ? thick : 0) - (showButton2_ ? thick : 0);
+    if (travel > 0) dragDelta_ = MulDivTrunc(Along(event.mouse) - Along(dragStartPoint_), range_, travel);
+    return;
+  }
+  const bool inThumb = ::PtInRect(&partRects_[kThumb], event.mouse) != FALSE;
+  if ((thumb & kStateHot) && !inThumb) {
+    thumb &= ~kStateHot;
+    Repaint();
+  } else if (enabled_ && !(thumb & kStateHot) && inThumb) {
+    thumb |= kStateHot;
+    Repaint();
+  }
+}
+
+void TSScrollbar::LineStep(int direction) {
+  if (owner_ != nullptr) {
+    if (horizontal_) {
+      direction < 0 ? owner_->ScrollLineLeft() : owner_->ScrollLineRight();
+    } else {
+      direction < 0 ? owner_->ScrollLineUp() : owner_->ScrollLineDown();
+    }
+  } else {
+    SetPosition(position_value_ + direction * lineSize_);
+  }
+}
+
+void TSScrollbar::PageStep(int direction) {
+  if (owner_ != nullptr) {
+    if (horizontal_) {
+      direction < 0 ? owner_->ScrollPageLeft() : owner_->ScrollPageRight();
+    } else {
+      direction < 0 ? owner_->ScrollPageUp() : owner_->ScrollPageDown();
+    }
+  } else {
+    SetPosition(position_value_ + direction * Length());
+  }
+}
+
+void TSScrollbar::ScrollAlong(int position) {
+  if (owner_ == nullptr) {
+    SetPosition(position);
+    return;
+  }
+  const POINT at = owner_->ScrollPosition();
+  if (horizontal_) {
+    owner_->ScrollTo(position, at.y);
+  } else {
+    owner_->ScrollTo(at.x, position);
+  }
+}
+
+void TSScrollbar::OnLButtonDown(TSEvent& event) {
+  if (!enabled_) return;
+  dragDelta_ = 0;
+  repeatTicks_ = 0;
+  if (manager_ != nullptr) manager_->StartTimer(this, kRepeatTimer, kRepeatPeriod);
+  if (::PtInRect(&partRects_[kButton1], event.mouse)) {
+    partStates_[kButton1] |= kStatePushed;
+    LineStep(-1);
+  } else if (::PtInRect(&partRects_[kButton2], event.mouse)) {
+    partStates_[kButton2] |= kStatePushed;
+    LineStep(+1);
+  } else if (::PtInRect(&partRects_[kThumb], event.mouse)) {
+    partStates_[kThumb] |= kStatePushed | kStateCaptured;
+    dragStartPoint_ = event.mouse;
+    dragStartPosition_ = position_value_;
+  } else if (Along(event.mouse) < ThumbStart()) {
+    PageStep(-1);
+  } else {
+    PageStep(+1);
+  }
+  TSControl::OnLButtonDown(event);
+}
+
+void TSScrollbar::OnLButtonUp(TSEvent& event) {
+  repeatTicks_ = 0;
+  dragDelta_ = 0;
+  if (manager_ != nullptr) manager_->StopTimer(this, kRepeatTimer);
+  if (partStates_[kThumb] & (kStatePushed | kStateCaptured)) {
+    partStates_[kThumb] &= ~(kStatePushed | kStateCaptured);
+  } else if (partStates_[kButton1] & kStatePushed) {
+    partStates_[kButton1] &= ~kStatePushed;
+  } else if (partStates_[kButton2] & kStatePushed) {
+    partStates_[kButton2] &= ~kStatePushed;
+  }
+  Repaint();
+  TSControl::OnLButtonUp(event);
+}
+
+void TSScrollbar::OnTimer(TSEvent& event) {
+  if (event.wParam != static_cast<WPARAM>(kRepeatTimer)) {
+    TSControl::OnTimer(event);
+    return;
+  }
+  ++repeatTicks_;
+  if (partStates_[kThumb] & kStateCaptured) {
+    ScrollAlong(dragStartPosition_ + dragDelta_);
+    Repaint();
+    return;
+  }
+  if (repeatTicks_ < kRepeatDelayTicks) return;
+  if (partStates_[kButton1] & kStatePushed) {
+    LineStep(-1);
+  } else if (partStates_[kButton2] & kStatePushed) {
+    LineStep(+1);
+  } else {
+    POINT cursor = {0, 0};
+    ::GetCursorPos(&cursor);
+    if (manager_ != nullptr && manager_->window() != nullptr) ::ScreenToClient(manager_->window(), &cursor);
+    const int along = Along(cursor);
+    if (along < ThumbStart()) {
+      PageStep(-1);
+    } else if (along >= ThumbEnd()) {
+      PageStep(+1);
+    }
+  }
+}
+
+}  // namespace Tessera
