@@ -8,6 +8,7 @@
 namespace Tessera {
 namespace {
 
+using testing::Canvas;
 using testing::RecordingControl;
 using testing::TestContainer;
 
@@ -184,39 +185,6 @@ TEST(ControlPlace, RightAndBottomNeverBeforeLeftAndTop) {
 
 // --- Painting ---------------------------------------------------------------------------------
 
-// A 32-bit DIB to paint into, cleared to 0.
-class Canvas {
- public:
-  Canvas(int w, int h) : w_(w), h_(h) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    dc_ = ::CreateCompatibleDC(nullptr);
-    bitmap_ = ::CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-    old_ = ::SelectObject(dc_, bitmap_);
-  }
-  ~Canvas() {
-    ::SelectObject(dc_, old_);
-    ::DeleteObject(bitmap_);
-    ::DeleteDC(dc_);
-  }
-  HDC dc() const { return dc_; }
-  DWORD At(int x, int y) const {
-    ::GdiFlush();
-    return bits_[y * w_ + x] & 0x00FFFFFF;
-  }
-
- private:
-  int w_;
-  int h_;
-  HDC dc_;
-  HBITMAP bitmap_;
-  HGDIOBJ old_;
-  DWORD* bits_ = nullptr;
-};
 
 TEST(ControlPaint, BackgroundColourFollowsTheStatePriority) {
   TSControl c;
