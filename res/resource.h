@@ -2,6 +2,7 @@
 #pragma once
 
 #define IDI_KIMZU            128   // window and dialog icon
+#define IDR_SKIN             129   // the main window's skin document (type "XML")
 #define IDM_TRAY             191   // tray menu (never loaded)
 #define IDD_UPDATE           2014  // update dialog
 #define IDC_UPDATE_NOTES     2037  // the dialog's read-only text
