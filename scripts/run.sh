@@ -1,11 +1,15 @@
 #!/bin/bash
 # Installs what is needed, builds Kimzu.exe and runs it once under Wine, the
 # way a user's start goes: it opens the home page (the test prefix's browser
-# is a recording stand-in), creates its hidden window and, one second later,
-# asks the update server (a local one, started here on loopback) for a newer
-# reader. The server answers that the installed reader is current, so Kimzu
-# records the time of the check in set.ini and ends by itself. The script
-# then shows what Kimzu started, the query it sent and set.ini.
+# is a recording stand-in), creates its hidden skinned window and, one second
+# later, asks the update server (a local one, started here on loopback) for a
+# newer reader. The server offers version 1.0.0.10 with release notes, so
+# Kimzu shows its update dialog:
+#  - on your display, when DISPLAY is set: answer it yourself;
+#  - otherwise on a private Xvfb display: the script saves a picture of the
+#    dialog to build/update-dialog.png, prints its text and accepts the offer.
+# Accepting starts VelmoUpdater.exe (a recording stand-in) and ends Kimzu.
+# The script then shows what Kimzu started, the query it sent and set.ini.
 #
 # Ctrl-C ends it early. Nothing started here is left running.
 set -euo pipefail
@@ -39,12 +43,16 @@ finish() {
 trap finish EXIT
 trap 'echo; echo "interrupted"; exit 130' INT TERM
 
+user_display="${DISPLAY:-}"
 eval "$(tests/wine.sh env "$build")"
+# Run as on the users' Chinese Windows (ANSI code page 936).
+export LC_ALL=zh_CN.UTF-8
 export KIMZU_FAKE_LOG="Z:${demo//\//\\}\\started.log"
 tests/server/server.sh up "$build"
 python3 - <<'PY'
 import urllib.request
-answer = b"[velmo]\r\nVersion=1.0.0.1\r\ndate=2026-12-01\r\nurl=https://127.0.0.1/setup.exe\r\n"
+answer = ("[velmo]\r\nVersion=1.0.0.10\r\ndate=2026-12-01\r\nurl=https://127.0.0.1/setup.exe\r\n"
+          "[breadme]\r\n1.阅读器启动更快\r\n2.修复书架同步问题\r\n").encode("utf-8")
 urllib.request.urlopen(urllib.request.Request(
     "http://127.0.0.1:9091/_control/update?status=200", data=answer, method="POST")).read()
 PY
@@ -52,13 +60,32 @@ PY
 echo "Starting Kimzu.exe (installed beside Velmo.exe 1.0.0.1 and VelmoUpdater.exe)"
 wine "$demo/Kimzu.exe" &
 kimzu_pid=$!
-for _ in $(seq 1 300); do
+driver="$build/tests/fakes/kimzu_driver.exe"
+picture="$build/update-dialog.png"
+rm -f "$picture"
+if [ -n "$user_display" ]; then
+    echo "The update dialog (更新提示) opens on your display; answer it there."
+    mode=wait
+    limit=6000
+else
+    mode=accept
+    limit=300
+fi
+echo "Update dialog text:"
+if wine "$driver" dialog "Z:${picture//\//\\}" "$mode" 30 2>/dev/null | tr -d '\r' | sed 's/^/  | /'; then
+    echo
+    if [ -f "$picture" ]; then echo "A picture of the dialog is in $picture"; fi
+    [ "$mode" = accept ] && echo "The script pressed 下载新版本 (download the new version)."
+else
+    echo "  (no update dialog appeared within 30 s)"
+fi
+for _ in $(seq 1 "$limit"); do
     kill -0 "$kimzu_pid" 2>/dev/null || break
     sleep 0.1
 done
 if kill -0 "$kimzu_pid" 2>/dev/null; then
-    echo "Kimzu.exe is still running (hidden) after 30 s; closing its window"
-    wine "$build/tests/fakes/kimzu_driver.exe" close TBookForm >/dev/null 2>&1 || true
+    echo "Kimzu.exe is still running (hidden); closing its window"
+    wine "$driver" close TBookForm >/dev/null 2>&1 || true
 fi
 status=0
 wait "$kimzu_pid" || status=$?
