@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/BuildConfig.h"
+#include "app/StartupMark.h"
 #include "app/VelmoWnd.h"
 #include "ui/core/ResourceCache.h"
 
@@ -49,6 +50,7 @@ TSVelmoApp::~TSVelmoApp() {
 }
 
 bool TSVelmoApp::Initialize(HINSTANCE instance) {
+  WriteStartupMark("main");
   // The result is not needed: a failure only matters to embedded browsers.
   ::OleInitialize(nullptr);
   oleInitialized_ = true;
@@ -58,6 +60,7 @@ bool TSVelmoApp::Initialize(HINSTANCE instance) {
   singleInstanceEvent_.Reset(::CreateEventW(nullptr, FALSE, FALSE, kSingleInstanceEventName));
   const bool anotherRuns = singleInstanceEvent_.IsValid() && ::GetLastError() == ERROR_ALREADY_EXISTS;
   OpenHomePage();
+  WriteStartupMark("home");
   if (anotherRuns) return false;
 
   std::unique_ptr<TSVelmoWnd> window(new (std::nothrow) TSVelmoWnd());

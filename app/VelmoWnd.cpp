@@ -2,6 +2,7 @@
 #include "app/VelmoWnd.h"
 
 #include "app/Files.h"
+#include "app/StartupMark.h"
 #include "app/Settings.h"
 #include "app/Shell.h"
 #include "app/VelmoApp.h"
@@ -87,6 +88,7 @@ LRESULT TSVelmoWnd::OnCreate(UINT, WPARAM, LPARAM, bool& handled) {
   TSSkinBuilder builder;
   TSDialogBuilderCallbackEx callback;
   manager_.AttachRoot(builder.BuildSkin(&manager_, &callback, L"129", "Kimzu", kSkinFromResource, L"XML"));
+  WriteStartupMark("skin");
   manager_.AddNotifySink(this);
   checker_.callback = this;
   ::SetTimer(hwnd_, kUpdateStartTimer, 1000, nullptr);

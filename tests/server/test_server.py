@@ -15,6 +15,7 @@ their order and spelling, body). Requests are answered by scenario:
 
 Record format, one block per request:
   REQUEST <request line>
+  TIME <arrival, seconds since 1970 (UTC) with fractions>
   HEADER <header line>          (one per header line)
   BODY <hex of the body>
   END
@@ -49,13 +50,14 @@ class State:
 
     def record(self, tag, request_line, header_lines, body):
         with self.lock:
-            self.records.setdefault(tag, []).append((request_line, header_lines, body))
+            self.records.setdefault(tag, []).append((request_line, header_lines, body, time.time()))
 
     def dump(self, tag):
         with self.lock:
             out = []
-            for line, headers, body in self.records.get(tag, []):
+            for line, headers, body, arrival in self.records.get(tag, []):
                 out.append("REQUEST " + line)
+                out.append("TIME %.6f" % arrival)
                 out.extend("HEADER " + h for h in headers)
                 out.append("BODY " + body.hex())
                 out.append("END")

@@ -3,6 +3,8 @@
 
 #include <shellapi.h>
 
+#include <cstdlib>
+
 namespace kimzu_test {
 
 // --- Paths -------------------------------------------------------------------------
@@ -257,6 +259,8 @@ std::vector<RecordedRequest> ServerRecords(const std::string& tag) {
     if (line.compare(0, 8, "REQUEST ") == 0) {
       current = RecordedRequest();
       current.requestLine = line.substr(8);
+    } else if (line.compare(0, 5, "TIME ") == 0) {
+      current.arrival = std::atof(line.c_str() + 5);
     } else if (line.compare(0, 7, "HEADER ") == 0) {
       current.headers.push_back(line.substr(7));
     } else if (line.compare(0, 5, "BODY ") == 0) {

@@ -95,6 +95,7 @@ struct RecordedRequest {
   std::string requestLine;           // "GET /path HTTP/1.1"
   std::vector<std::string> headers;  // header lines as sent, in order
   std::string body;                  // the request body
+  double arrival = 0;                // seconds since 1970 (UTC) when the server read it
   // True when one header line is exactly |line|.
   bool HasHeaderLine(const std::string& line) const;
   // The first header line that starts with |prefix|, or empty.

@@ -1,0 +1,21 @@
+// The floor of the start-up benchmark: a program built like Kimzu.exe that
+// only registers a window class, creates one hidden window, marks the moment
+// (see app/StartupMark.h) and exits.
+#include <windows.h>
+
+#include "app/StartupMark.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int) {
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = ::DefWindowProcW;
+  wc.hInstance = instance;
+  wc.lpszClassName = L"KimzuStartFloor";
+  if (::RegisterClassExW(&wc) == 0) return 1;
+  const HWND hwnd = ::CreateWindowExW(0, wc.lpszClassName, L"floor", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                                      CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+  if (hwnd == nullptr) return 1;
+  Tessera::WriteStartupMark("window");
+  ::DestroyWindow(hwnd);
+  return 0;
+}
