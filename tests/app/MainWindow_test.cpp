@@ -131,13 +131,20 @@ TEST_F(MainWindowTest, SilentCheckRefreshesTheDateAndStays) {
 
 TEST_F(MainWindowTest, FailedQueriesReportNothingAndGarbageEndsTheProgram) {
   WriteSettings("LastCheckUpdateDate=12345\r\n");
-  QueueAnswer("missing", 404);
-  Start();
-  ASSERT_TRUE(WaitUntil([&] { return !ServerRecords("update").empty(); }, 20000));
-  EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 2000));
-  EXPECT_EQ(12345, LastCheck());
-  ::PostMessageW(MainWindow(), WM_CLOSE, 0, 0);
-  EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+  // A 404, and a server that cuts the connection without answering (as one
+  // that cannot be reached): no report, the date stays, the program stays.
+  for (const char* failure : {"status=404", "encoding=drop"}) {
+    SCOPED_TRACE(failure);
+    ServerControl("GET", "/_control/reset?tag=update");
+    ServerControl("POST", std::string("/_control/update?") + failure, "missing");
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return !ServerRecords("update").empty(); }, 20000));
+    EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 2000));
+    EXPECT_EQ(nullptr, ::FindWindowW(L"#32770", L"更新提示"));
+    EXPECT_EQ(12345, LastCheck());
+    ::PostMessageW(MainWindow(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+  }
 
   ServerControl("GET", "/_control/reset?tag=update");
   QueueAnswer("\x01\x02 garbage \xff\xfe without sections");

@@ -8,6 +8,8 @@ their order and spelling, body). Requests are answered by scenario:
   /pc/upgrade/pc/...             the update query: the next queued answer
                                  (the last one stays), recorded under "update"
   /_control/update?status=&encoding=&delay_ms=   (POST) queue an update
+                                 answer (encoding gzip, deflate, endless, bomb, or
+                                 drop: cut the connection without answering)
                                  answer whose body is the request body
   /_control/records?tag=<tag>    the records of <tag> (see format below)
   /_control/reset[?tag=<tag>]    forget the records of <tag> ("update" also drops
@@ -178,6 +180,13 @@ class Handler(socketserver.StreamRequestHandler):
             return
         elif encoding == "bomb":
             self.send(200, headers + ["Content-Encoding: gzip"], bomb())
+            return
+        elif encoding == "drop":
+            # No answer at all: the connection is cut as if the server were gone.
+            sock = self.connection
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            sock.close()
+            self.close_connection = True
             return
         self.send(int(answer.get("status", "200")), headers, body)
 
