@@ -1,8 +1,8 @@
-// Measures painting a skin of many controls (nine-grid images, translucent
-// fills, text) at 1022 x 600 against the floor of one FillRect plus one
-// BitBlt of the same area, and a single 90 x 75 control region against the
-// floor of that region. Controls are placed on a grid by their fixed
-// positions; the figure "place" is that placement, for 60 and 600 controls.
+// Measures building, laying out and painting a skin of many controls
+// (nine-grid images, translucent fills, text) at 1022 x 600: the paint
+// against the floor of one FillRect plus one BitBlt of the same area, and a
+// single 90 x 75 control region against the floor of that region. Build and
+// layout are timed for 60 and 600 controls (layout should grow linearly).
 #include <windows.h>
 
 #include <algorithm>
@@ -11,8 +11,10 @@
 #include <string>
 
 #include "ui/controls/Container.h"
+#include "ui/core/AnimationManager.h"
 #include "ui/core/Image.h"
 #include "ui/core/ResourceCache.h"
+#include "ui/core/SkinBuilder.h"
 
 namespace {
 
@@ -29,30 +31,35 @@ double Now() {
   return static_cast<double>(t.QuadPart) / frequency.QuadPart;
 }
 
-// A skin of |count| controls in 90 x 75 cells.
-std::unique_ptr<TSContainer> MakeSkin(int count) {
-  std::unique_ptr<TSContainer> root(new TSContainer);
-  root->SetAttribute(L"normalbkcolor", L"#ffe8eef5");
+// A skin document of |count| controls in rows of ten 90 x 75 cells: a
+// vertical layout of horizontal layouts, each control with a nine-grid
+// image, a translucent fill and a line of text.
+std::string SkinText(int count) {
+  std::string xml = "<Window size=\"1022,600\"><VerticalLayout normalbkcolor=\"#ffe8eef5\" childpadding=\"0\">";
   for (int i = 0; i < count; ++i) {
-    TSControl* c = new TSControl;
-    c->ApplyAttributes(L"bknormalimage=\"file='bench-frame' corner='3,3,3,3'\" normalbkcolor=\"#802685d1\" "
-                       L"text=\"控件 " + std::to_wstring(i) + L" text\" align=\"center vcen singleline\"");
-    c->SetFixedX((i % 11) * 92);
-    c->SetFixedY((i / 11) % 8 * 75);
-    c->SetFixedWidth(90);
-    c->SetFixedHeight(75);
-    root->AddChild(c);
+    if (i % 10 == 0) xml += "<HorizontalLayout height=\"75\" childpadding=\"2\">";
+    xml += "<Control width=\"90\" bknormalimage=\"file='bench-frame' corner='3,3,3,3'\" normalbkcolor=\"#802685d1\" "
+           "text=\"\xE6\x8E\xA7\xE4\xBB\xB6 " + std::to_string(i) + " text\" align=\"center vcen singleline\"/>";
+    if (i % 10 == 9 || i == count - 1) xml += "</HorizontalLayout>";
   }
+  return xml + "</VerticalLayout></Window>";
+}
+
+// Builds the skin of |count| controls; |seconds| receives the build time.
+std::unique_ptr<TSControl> Build(TSAnimationManager* manager, int count, double* seconds) {
+  const std::string text = SkinText(count);
+  TSSkinBuilder builder;
+  TSDialogBuilderCallbackEx callback;
+  const double t0 = Now();
+  std::unique_ptr<TSControl> root = builder.BuildSkinFromText(manager, &callback, text, std::string());
+  *seconds = Now() - t0;
   return root;
 }
 
-double Place(TSContainer* root) {
+// Lays out the whole tree (every container places its children).
+double Place(TSControl* root) {
   const double t0 = Now();
   root->Place(0, 0, 1022, 600);
-  for (int i = 0; i < root->ChildCount(); ++i) {
-    TSControl* c = root->ChildAt(i);
-    c->Place(c->GetFixedX(), c->GetFixedY(), c->GetFixedX() + c->GetFixedWidth(), c->GetFixedY() + c->GetFixedHeight());
-  }
   return Now() - t0;
 }
 
@@ -76,19 +83,24 @@ int main() {
   ::SelectObject(dc, target->bitmap);
   ::SelectObject(windowDc, window->bitmap);
 
-  std::unique_ptr<TSContainer> small = MakeSkin(60);
-  std::unique_ptr<TSContainer> large = MakeSkin(600);
-  const int kRuns = 20;
-  double place60 = 0, place600 = 0;
-  for (int i = 0; i < kRuns; ++i) {
-    place60 += Place(small.get());
-    place600 += Place(large.get());
+  TSAnimationManager manager;
+  double build60 = 0, build600 = 0;
+  std::unique_ptr<TSControl> small = Build(&manager, 60, &build60);
+  TSAnimationManager largeManager;
+  std::unique_ptr<TSControl> large = Build(&largeManager, 600, &build600);
+  if (!small || !large) {
+    std::fprintf(stderr, "the benchmark skin did not build\n");
+    return 1;
   }
-  place60 /= kRuns;
-  place600 /= kRuns;
+  const int kRuns = 20;
+  double place60 = 1e9, place600 = 1e9;
+  for (int i = 0; i < kRuns; ++i) {
+    place60 = std::min(place60, Place(small.get()));
+    place600 = std::min(place600, Place(large.get()));
+  }
 
   const RECT all = {0, 0, 1022, 600};
-  const RECT cell = {92, 75, 182, 150};
+  const RECT cell = {92, 75, 182, 150};  // the second control of the second row
   double full = 1e9, floor = 1e9, region = 1e9, regionFloor = 1e9;
   HBRUSH brush = ::CreateSolidBrush(RGB(0xE8, 0xEE, 0xF5));
   for (int i = 0; i < kRuns; ++i) {
@@ -118,9 +130,12 @@ int main() {
   }
   ::DeleteObject(brush);
 
-  std::printf("controls: 60 (1022 x 600, nine-grid images, translucent fills, text)\n");
-  std::printf("place 60 controls:      %9.3f ms\n", place60 * 1000);
-  std::printf("place 600 controls:     %9.3f ms  (x%.1f for 10x the controls)\n", place600 * 1000, place600 / place60);
+  std::printf("skin: rows of ten controls in layouts (nine-grid images, translucent fills, text), 1022 x 600\n");
+  std::printf("build 60 controls:      %9.3f ms\n", build60 * 1000);
+  std::printf("build 600 controls:     %9.3f ms  (x%.1f for 10x the controls)\n", build600 * 1000, build600 / build60);
+  std::printf("layout 60 controls:     %9.3f ms\n", place60 * 1000);
+  std::printf("layout 600 controls:    %9.3f ms  (x%.1f for 10x the controls; linear is x10)\n", place600 * 1000,
+              place600 / place60);
   std::printf("full paint:             %9.3f ms  (%.0f frames per second)\n", full * 1000, 1 / full);
   std::printf("floor (FillRect+BitBlt):%9.3f ms  full paint = %.1f x floor (target 10)\n", floor * 1000, full / floor);
   std::printf("90 x 75 region:         %9.3f ms\n", region * 1000);

@@ -256,23 +256,6 @@ TSImage* FindImage(const ImageDescription& d) {
 
 namespace {
 
-// A memory DC with |bitmap| selected, restored and deleted when it goes.
-class SelectedBitmap {
- public:
-  SelectedBitmap(HDC reference, HBITMAP bitmap) : dc_(::CreateCompatibleDC(reference)) {
-    old_ = ::SelectObject(dc_, bitmap);
-  }
-  ~SelectedBitmap() {
-    ::SelectObject(dc_, old_);
-    ::DeleteDC(dc_);
-  }
-  HDC dc() const { return dc_; }
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
-
 bool Meets(const RECT& a, const RECT& b) {
   RECT r;
   return ::IntersectRect(&r, &a, &b) != FALSE;
@@ -280,7 +263,7 @@ bool Meets(const RECT& a, const RECT& b) {
 
 void NineGrid(HDC dc, const TSImage& image, RECT s, RECT d, RECT c, bool alpha, int fade, bool hole,
               const RECT& paint) {
-  SelectedBitmap source(dc, image.bitmap);
+  SourceBitmap source(image.bitmap);
   const int oldMode = ::SetStretchBltMode(dc, COLORONCOLOR);
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, static_cast<BYTE>(fade), AC_SRC_ALPHA};
   const bool blended = alpha || fade != 255;

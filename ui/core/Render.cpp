@@ -10,6 +10,22 @@ namespace Tessera {
 
 namespace {
 
+// A memory DC made once and kept, with the lock that gives it to one user at a time.
+struct SharedDc {
+  SharedDc() : dc(::CreateCompatibleDC(nullptr)) { ::InitializeCriticalSection(&lock); }
+  ~SharedDc() {
+    if (dc != nullptr) ::DeleteDC(dc);
+    ::DeleteCriticalSection(&lock);
+  }
+  CRITICAL_SECTION lock;
+  HDC dc;
+};
+
+SharedDc& SourceDc() {
+  static SharedDc shared;
+  return shared;
+}
+
 // A top-down 32-bit DIB section selected into its own memory DC.
 class DibCanvas {
  public:
@@ -137,6 +153,18 @@ void FillColor(HDC dc, const RECT& rect, DWORD argb, bool layered) {
   if (!pixel.ok()) return;
   pixel.bits()[0] = 0xFF000000 | (argb & 0x00FFFFFF);
   Blend(dc, rect, pixel.dc(), 1, 1, alpha, false);
+}
+
+SourceBitmap::SourceBitmap(HBITMAP bitmap) {
+  SharedDc& shared = SourceDc();
+  ::EnterCriticalSection(&shared.lock);
+  dc_ = shared.dc;
+  if (dc_ != nullptr) old_ = ::SelectObject(dc_, bitmap);
+}
+
+SourceBitmap::~SourceBitmap() {
+  if (dc_ != nullptr && old_ != nullptr) ::SelectObject(dc_, old_);
+  ::LeaveCriticalSection(&SourceDc().lock);
 }
 
 void DrawBorder(HDC dc, const RECT& rect, int width, DWORD argb) { AnyBorder(dc, rect, width, 0, 0, argb, false); }

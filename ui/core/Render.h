@@ -20,6 +20,24 @@ void DrawRoundBorder(HDC dc, const RECT& rect, int width, int cx, int cy, DWORD 
 // ones when cy is 0. The caller owns the region.
 HRGN RoundCornerRegion(const RECT& rect, SIZE round);
 
+// SourceBitmap selects |bitmap| into one memory DC that the process keeps
+// for drawing from bitmaps (making a DC for every draw is costly). Only one
+// SourceBitmap exists at a time: a second one waits (other threads) or must
+// not be made while the first lives (the same thread).
+class SourceBitmap {
+ public:
+  explicit SourceBitmap(HBITMAP bitmap);
+  ~SourceBitmap();
+  SourceBitmap(const SourceBitmap&) = delete;
+  SourceBitmap& operator=(const SourceBitmap&) = delete;
+  // The DC with the bitmap selected (null when no DC could be made).
+  HDC dc() const { return dc_; }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_ = nullptr;
+};
+
 // The header of a top-down 32 bits-per-pixel DIB of the given size.
 BITMAPINFO TopDownDibInfo(int width, int height);
 
