@@ -7,6 +7,7 @@
 
 #include "ui/core/AnimationManager.h"
 #include "ui/core/Control.h"
+#include "ui/core/Render.h"
 #include "ui/core/WindowWnd.h"
 
 namespace Tessera {
@@ -81,12 +82,7 @@ class TestContainer : public RecordingControl {
 class Canvas {
  public:
   Canvas(int w, int h) : w_(w), h_(h) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    const BITMAPINFO info = TopDownDibInfo(w, h);
     dc_ = ::CreateCompatibleDC(nullptr);
     bitmap_ = ::CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
     old_ = ::SelectObject(dc_, bitmap_);
