@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "app/VelmoWnd.h"
+#include "tests/support/TestSupport.h"
 #include "tests/ui/core/TestControls.h"
 #include "ui/controls/Container.h"
 #include "ui/controls/Scrollbar.h"
@@ -157,6 +159,53 @@ TEST_F(MainSkinTest, SearchButtonsNameAnImageTheModuleDoesNotHave) {
   bool drawn = false;
   for (int x = c.left; x < c.right && !drawn; ++x) drawn = canvas.At(x, (c.top + c.bottom) / 2) == 0xFFFFFFu;
   EXPECT_TRUE(drawn);
+}
+
+// Counts the controls of a tree whose rectangles run backwards.
+TSControl* CountBackwards(TSControl* control, void* data) {
+  const RECT r = control->GetRect();
+  if (r.right < r.left || r.bottom < r.top) ++*static_cast<int*>(data);
+  return nullptr;
+}
+
+TEST_F(MainSkinTest, MutatedValuesAreLaidOutAndPaintedSafely) {
+  const std::string skin = kimzu_test::ReadFileBytesOrEmpty(kimzu_test::SourcePath("res/skin.xml"));
+  ASSERT_FALSE(skin.empty());
+  // Numbers, signs and separators inside attribute values, and whole pieces
+  // of the document moved around.
+  const char* const kValues[] = {"-1", "0", "99999999", "2147483647", "-2147483648", ",", ",,", "x", "", "-"};
+  std::srand(515);
+  Canvas canvas(1022, 600);
+  const RECT all = {0, 0, 1022, 600};
+  int built = 0;
+  for (int round = 0; round < 120; ++round) {
+    std::string mutated = skin;
+    for (int e = 0, n = 1 + std::rand() % 8; e < n; ++e) {
+      size_t at = static_cast<size_t>(std::rand()) % mutated.size();
+      if (std::rand() % 4 != 0) {
+        // Replace a run of digits with an awkward value.
+        at = mutated.find_first_of("0123456789", at);
+        if (at == std::string::npos) continue;
+        const size_t end = mutated.find_first_not_of("0123456789", at);
+        mutated.replace(at, end - at, kValues[std::rand() % 10]);
+      } else {
+        const size_t from = static_cast<size_t>(std::rand()) % skin.size();
+        mutated.insert(at, skin.substr(from, 1 + std::rand() % 200));
+      }
+    }
+    TSSkinBuilder builder;
+    TSDialogBuilderCallbackEx callback;
+    std::unique_ptr<TSControl> root = builder.BuildSkinFromText(&manager(), &callback, mutated, "Kimzu");
+    if (!root) continue;
+    ++built;
+    root->Place(0, 0, 1022, 600);
+    int backwards = 0;
+    root->Find(&CountBackwards, &backwards, 0);
+    EXPECT_EQ(backwards, 0) << "round " << round;
+    root->Paint(canvas.dc(), all);
+    manager().AttachRoot(std::move(root));
+  }
+  EXPECT_GT(built, 30);  // about half of the documents stay well formed
 }
 
 // The main window's size handler on the real skin.

@@ -1,6 +1,8 @@
 // TSContainer: a control that owns an ordered list of child controls.
 #include "ui/controls/Container.h"
 
+#include <climits>
+
 #include "ui/core/AnimationManager.h"
 
 namespace Tessera {
@@ -561,30 +563,40 @@ void TSContainer::ScrollTo(int x, int y) {
   Invalidate();
 }
 
+namespace {
+
+// a + b, held within int (skins can set absurd line sizes).
+int Shift(int a, long long b) {
+  const long long sum = a + b;
+  return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : static_cast<int>(sum);
+}
+
+}  // namespace
+
 void TSContainer::ScrollLineUp() {
   if (!verticalScrollBar_) return;
   const POINT at = ScrollPosition();
-  ScrollTo(at.x, at.y - verticalScrollBar_->LineSize());
+  ScrollTo(at.x, Shift(at.y, -static_cast<long long>(verticalScrollBar_->LineSize())));
 }
 
 void TSContainer::ScrollLineDown() {
   if (!verticalScrollBar_) return;
   const POINT at = ScrollPosition();
-  ScrollTo(at.x, at.y + verticalScrollBar_->LineSize());
+  ScrollTo(at.x, Shift(at.y, verticalScrollBar_->LineSize()));
 }
 
 void TSContainer::ScrollPageUp() {
   const POINT at = ScrollPosition();
   int page = GetHeight() - inset_.top - inset_.bottom;
   if (TSScrollbar* bar = ShownHorizontal()) page -= bar->GetFixedHeight();
-  ScrollTo(at.x, at.y - page);
+  ScrollTo(at.x, Shift(at.y, -static_cast<long long>(page)));
 }
 
 void TSContainer::ScrollPageDown() {
   const POINT at = ScrollPosition();
   int page = GetHeight() - inset_.top - inset_.bottom;
   if (TSScrollbar* bar = ShownHorizontal()) page -= bar->GetFixedHeight();
-  ScrollTo(at.x, at.y + page);
+  ScrollTo(at.x, Shift(at.y, page));
 }
 
 void TSContainer::ScrollToTop() { ScrollTo(ScrollPosition().x, 0); }
@@ -598,13 +610,13 @@ void TSContainer::ScrollLineRight() { ScrollTo(ScrollPosition().x + 8, ScrollPos
 void TSContainer::ScrollPageLeft() {
   int page = GetWidth() - inset_.left - inset_.right;
   if (TSScrollbar* bar = ShownVertical()) page -= bar->GetFixedWidth();
-  ScrollTo(ScrollPosition().x - page, ScrollPosition().y);
+  ScrollTo(Shift(ScrollPosition().x, -static_cast<long long>(page)), ScrollPosition().y);
 }
 
 void TSContainer::ScrollPageRight() {
   int page = GetWidth() - inset_.left - inset_.right;
   if (TSScrollbar* bar = ShownVertical()) page -= bar->GetFixedWidth();
-  ScrollTo(ScrollPosition().x + page, ScrollPosition().y);
+  ScrollTo(Shift(ScrollPosition().x, page), ScrollPosition().y);
 }
 
 void TSContainer::ScrollToLeftEdge() { ScrollTo(0, ScrollPosition().y); }

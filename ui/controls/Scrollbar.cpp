@@ -1,6 +1,7 @@
 // TSScrollbar: the windowless scroll bar of containers and drop-down lists.
 #include "ui/controls/Scrollbar.h"
 
+#include <climits>
 #include <cstdint>
 #include <cwchar>
 
@@ -17,10 +18,14 @@ const DWORD kOutlineColor = 0xFF85E4FF;
 
 const RECT kEmpty = {0, 0, 0, 0};
 
-// (a × b) / c in 64 bits, truncating toward zero; 0 when c is 0.
-int MulDivTrunc(int a, int b, int c) {
+int ClampToInt(int64_t v) {
+  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
+
+// (a × b) / c in 64 bits, truncating toward zero, kept within int; 0 when c is 0.
+int MulDivTrunc(int64_t a, int64_t b, int64_t c) {
   if (c == 0) return 0;
-  return static_cast<int>(static_cast<int64_t>(a) * b / c);
+  return ClampToInt(a * b / c);
 }
 
 }  // namespace
@@ -99,7 +104,7 @@ void TSScrollbar::Place(int l, int t, int r, int b) {
       b2 = showButton2_ ? RECT{l, b - thick, l + thick, b} : RECT{l, b, l, b};
     }
     if (range_ > 0) {
-      int m = MulDivTrunc(length, track, length + range_);
+      int m = MulDivTrunc(length, track, static_cast<int64_t>(length) + range_);
       if (m < thick) m = thick;
       const int farEdge = horizontal_ ? b1.right : b1.bottom;
       const int nearEdge = horizontal_ ? b2.left : b2.top;
@@ -255,7 +260,7 @@ void TSScrollbar::LineStep(int direction) {
       direction < 0 ? owner_->ScrollLineUp() : owner_->ScrollLineDown();
     }
   } else {
-    SetPosition(position_value_ + direction * lineSize_);
+    SetPosition(ClampToInt(static_cast<int64_t>(position_value_) + static_cast<int64_t>(direction) * lineSize_));
   }
 }
 
@@ -267,7 +272,7 @@ void TSScrollbar::PageStep(int direction) {
       direction < 0 ? owner_->ScrollPageUp() : owner_->ScrollPageDown();
     }
   } else {
-    SetPosition(position_value_ + direction * Length());
+    SetPosition(ClampToInt(static_cast<int64_t>(position_value_) + static_cast<int64_t>(direction) * Length()));
   }
 }
 
@@ -329,7 +334,7 @@ void TSScrollbar::OnTimer(TSEvent& event) {
   }
   ++repeatTicks_;
   if (partStates_[kThumb] & kStateCaptured) {
-    ScrollAlong(dragStartPosition_ + dragDelta_);
+    ScrollAlong(ClampToInt(static_cast<int64_t>(dragStartPosition_) + dragDelta_));
     Repaint();
     return;
   }
