@@ -157,6 +157,7 @@ LRESULT TSVelmoWnd::OnTimer(UINT, WPARAM wParam, LPARAM, bool& handled) {
 
 void TSVelmoWnd::OnUpdateStart() {
   ::KillTimer(hwnd_, kUpdateStartTimer);
+  WriteStartupMark("check");
   const bool due = IsUpdateCheckDue();
   const bool run = ReadRunUpdate();
   if (run || due) {

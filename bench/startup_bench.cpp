@@ -39,6 +39,7 @@ struct Run {
   double toMarkMs = -1;   // process creation to the mark
   double toMainMs = -1;   // process creation to the program's own code ("main", Kimzu only)
   double toHomeMs = -1;   // process creation to the home page handed to the shell ("home")
+  double toCheckMs = -1;  // process creation to the start of the update check ("check")
   double toQueryMs = -1;  // process creation to the query's arrival at the server
   double peakMiB = 0;     // peak working set
 };
@@ -80,6 +81,7 @@ Run Measure(const std::wstring& exe, const std::wstring& markFile, const char* s
   if (mark != 0) run.toMarkMs = (static_cast<double>(mark) - static_cast<double>(start)) / 1e4;
   run.toMainMs = since("main");
   run.toHomeMs = since("home");
+  run.toCheckMs = since("check");
   if (expectQuery) {
     const auto records = kimzu_test::ServerRecords("update");
     if (!records.empty()) {
@@ -115,7 +117,7 @@ int main() {
   kimzu_test::ScopedEnv markEnv(L"KIMZU_STARTUP_MARK", markFile);
   kimzu_test::ScopedEnv logEnv(L"KIMZU_FAKE_LOG", install.Join(L"fakes.log"));
 
-  std::vector<double> floorWindow, kimzuSkin, kimzuQuery, floorPeak, kimzuPeak, kimzuMain, kimzuHome;
+  std::vector<double> floorWindow, kimzuSkin, kimzuQuery, floorPeak, kimzuPeak, kimzuMain, kimzuHome, kimzuCheck;
   for (int i = 0; i < kRuns + kMemoryRuns; ++i) {
     const bool memory = i >= kRuns;
     const Run f = Measure(floor, markFile, "window", false, memory);
@@ -131,6 +133,7 @@ int main() {
       kimzuQuery.push_back(k.toQueryMs);
       kimzuMain.push_back(k.toMainMs);
       kimzuHome.push_back(k.toHomeMs);
+      kimzuCheck.push_back(k.toCheckMs);
     }
   }
 
@@ -147,6 +150,7 @@ int main() {
               Median(kimzuMain), Median(kimzuHome));
   std::printf("  Kimzu.exe, start to the query at the server  %7.1f ms   (target 1100 ms; the check starts 1 s after the window)\n",
               queryMs);
+  std::printf("    of which: to the start of the check %.1f ms\n", Median(kimzuCheck));
   std::printf("Peak working set, median of %d runs\n", kMemoryRuns);
   std::printf("  floor program %6.1f MiB\n", floorMiB);
   std::printf("  Kimzu.exe     %6.1f MiB   (+%.1f MiB; target under +12 MiB)\n", kimzuMiB, kimzuMiB - floorMiB);
