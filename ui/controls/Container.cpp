@@ -154,10 +154,14 @@ void TSContainer::Paint(HDC dc, const RECT& area) {
       for (TSControl* child : topmost) paintChild(child);
       ::RestoreDC(dc, -1);
     } else {
-      for (TSControl* child : children_) {
-        if (child->IsVisible() && Floating(child) && Meets(child->GetRect(), area) &&
-            Meets(child->GetRect(), position_)) {
-          child->Paint(dc, area);
+      // Only floating children can reach the dirty part; "topmost" ones last.
+      for (int pass = 0; pass < 2; ++pass) {
+        for (TSControl* child : children_) {
+          if (((child->format() & kFormatTopmost) != 0) != (pass == 1)) continue;
+          if (child->IsVisible() && Floating(child) && Meets(child->GetRect(), area) &&
+              Meets(child->GetRect(), position_)) {
+            child->Paint(dc, area);
+          }
         }
       }
     }
