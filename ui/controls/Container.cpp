@@ -285,7 +285,9 @@ void TSContainer::PlaceVertical(const RECT& work) {
     const RECT pad = c->GetPadding();
     remaining -= pad.top + pad.bottom;
     const SIZE want = c->GetFixedSize(SIZE{W, remaining});
-    fixedRemaining -= want.cy + pad.top + pad.bottom;
+    // The fixed total counted this child's clamped height; take off the same.
+    const int fixedHeight = want.cy != 0 ? ClampLength(want.cy, c->GetMinHeight(), c->GetMaxHeight()) : 0;
+    fixedRemaining -= fixedHeight + pad.top + pad.bottom;
     int height = want.cy;
     if (height == 0) {
       ++stretchSeen;
@@ -345,7 +347,8 @@ void TSContainer::PlaceHorizontal(const RECT& work) {
     const RECT pad = c->GetPadding();
     const SIZE want = c->GetFixedSize(SIZE{remaining, H});
     remaining -= pad.left + pad.right;
-    fixedRemaining -= want.cx + pad.left + pad.right;
+    const int fixedWidth = want.cx != 0 ? ClampLength(want.cx, c->GetMinWidth(), c->GetMaxWidth()) : 0;
+    fixedRemaining -= fixedWidth + pad.left + pad.right;
     int width = want.cx;
     if (width == 0) {
       ++stretchSeen;

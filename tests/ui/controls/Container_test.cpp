@@ -75,6 +75,23 @@ TEST(VerticalLayout, ClampsPaddingsInsetAndWidths) {
   EXPECT_TRUE(RectIs(capped, 13, 214, 213, 229));
 }
 
+TEST(VerticalLayout, ClampedFixedChildrenStillLeaveTheLastStretchExactlyTheRest) {
+  // A child clamped up by its minimum or down by its maximum: the stretchable
+  // child after it ends exactly at the bottom, neither short nor beyond.
+  for (const wchar_t* clamp : {L"minheight=\"20\"", L"maxheight=\"5\""}) {
+    TSVerticalLayout layout;
+    Add(&layout, 0, 10, clamp);
+    TSControl* stretch = Add(&layout, 0, 0);
+    layout.Place(0, 0, 50, 100);
+    EXPECT_EQ(stretch->GetRect().bottom, 100) << clamp;
+    TSHorizontalLayout row;
+    Add(&row, 10, 0, clamp[1] == L'i' ? L"minwidth=\"20\"" : L"maxwidth=\"5\"");
+    TSControl* last = Add(&row, 0, 0);
+    row.Place(0, 0, 100, 50);
+    EXPECT_EQ(last->GetRect().right, 100) << clamp;
+  }
+}
+
 TEST(VerticalLayout, FloatingChildrenTakeNoRoomAndUseTheWholeRectangle) {
   TSVerticalLayout layout;
   layout.SetInset(RECT{5, 5, 5, 5});
