@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include "bench/BenchClock.h"
 #include "net/WinHttp.h"
 
 namespace {
@@ -20,17 +21,6 @@ class Quiet : public IWinHttp {
   std::wstring OnFinished(MCWinHttp*, bool, HANDLE*) override { return std::wstring(); }
   void OnProgress(MCWinHttp*, int, double) override {}
 };
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    ::QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  ::QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / frequency.QuadPart;
-}
 
 // zlib on its own: the whole input at once, output in 1 MiB steps.
 size_t ReferenceInflate(const std::string& gzip, std::string& out) {
@@ -65,12 +55,12 @@ int main() {
     transfer.autoRemove = 0;
     const std::wstring url = L"http://127.0.0.1:9091/t/bench/big?gzip=1&bytes=" + std::to_wstring(bytes);
     transfer.Run(url, L"", false, 0);  // warm the server's cache of this body
-    double t0 = Now();
+    double t0 = BenchNow();
     if (!transfer.Run(url, L"", false, 0)) {
       std::printf("fetch of %d MiB failed (is the test server running?)\n", mib);
       return 1;
     }
-    const double fetch = Now() - t0;
+    const double fetch = BenchNow() - t0;
     const std::string gzip(reinterpret_cast<const char*>(transfer.body.data), transfer.body.size);
 
     // Best of three for both decoders.
@@ -79,14 +69,14 @@ int main() {
     size_t decoded = 0;
     for (int run = 0; run < 3; ++run) {
       std::string out;
-      t0 = Now();
+      t0 = BenchNow();
       Tessera::DecodeBody(reinterpret_cast<const unsigned char*>(gzip.data()), gzip.size(), L"gzip", out);
-      const double d = Now() - t0;
+      const double d = BenchNow() - t0;
       if (d < decode) decode = d;
       decoded = out.size();
-      t0 = Now();
+      t0 = BenchNow();
       ReferenceInflate(gzip, out);
-      const double r = Now() - t0;
+      const double r = BenchNow() - t0;
       if (r < reference) reference = r;
     }
     if (decoded != bytes) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchClock.h"
 #include "ui/controls/Container.h"
 #include "ui/core/AnimationManager.h"
 #include "ui/core/Image.h"
@@ -19,17 +20,6 @@
 namespace {
 
 using namespace Tessera;
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    ::QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  ::QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / frequency.QuadPart;
-}
 
 // A skin document of |count| controls in rows of ten 90 x 75 cells: a
 // vertical layout of horizontal layouts, each control with a nine-grid
@@ -50,17 +40,17 @@ std::unique_ptr<TSControl> Build(TSAnimationManager* manager, int count, double*
   const std::string text = SkinText(count);
   TSSkinBuilder builder;
   TSDialogBuilderCallbackEx callback;
-  const double t0 = Now();
+  const double t0 = BenchNow();
   std::unique_ptr<TSControl> root = builder.BuildSkinFromText(manager, &callback, text, std::string());
-  *seconds = Now() - t0;
+  *seconds = BenchNow() - t0;
   return root;
 }
 
 // Lays out the whole tree (every container places its children).
 double Place(TSControl* root) {
-  const double t0 = Now();
+  const double t0 = BenchNow();
   root->Place(0, 0, 1022, 600);
-  return Now() - t0;
+  return BenchNow() - t0;
 }
 
 }  // namespace
@@ -104,29 +94,29 @@ int main() {
   double full = 1e9, floor = 1e9, region = 1e9, regionFloor = 1e9;
   HBRUSH brush = ::CreateSolidBrush(RGB(0xE8, 0xEE, 0xF5));
   for (int i = 0; i < kRuns; ++i) {
-    double t0 = Now();
+    double t0 = BenchNow();
     small->Paint(dc, all);
     ::BitBlt(windowDc, 0, 0, 1022, 600, dc, 0, 0, SRCCOPY);
     ::GdiFlush();
-    full = std::min(full, Now() - t0);
+    full = std::min(full, BenchNow() - t0);
 
-    t0 = Now();
+    t0 = BenchNow();
     ::FillRect(dc, &all, brush);
     ::BitBlt(windowDc, 0, 0, 1022, 600, dc, 0, 0, SRCCOPY);
     ::GdiFlush();
-    floor = std::min(floor, Now() - t0);
+    floor = std::min(floor, BenchNow() - t0);
 
-    t0 = Now();
+    t0 = BenchNow();
     small->Paint(dc, cell);
     ::BitBlt(windowDc, cell.left, cell.top, 90, 75, dc, cell.left, cell.top, SRCCOPY);
     ::GdiFlush();
-    region = std::min(region, Now() - t0);
+    region = std::min(region, BenchNow() - t0);
 
-    t0 = Now();
+    t0 = BenchNow();
     ::FillRect(dc, &cell, brush);
     ::BitBlt(windowDc, cell.left, cell.top, 90, 75, dc, cell.left, cell.top, SRCCOPY);
     ::GdiFlush();
-    regionFloor = std::min(regionFloor, Now() - t0);
+    regionFloor = std::min(regionFloor, BenchNow() - t0);
   }
   ::DeleteObject(brush);
 

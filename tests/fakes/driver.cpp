@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/core/Render.h"
+
 namespace {
 
 struct Search {
@@ -60,12 +62,7 @@ bool SaveWindowPicture(HWND hwnd, const wchar_t* path) {
   if (!::GetWindowRect(hwnd, &r)) return false;
   const int w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return false;
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
+  const BITMAPINFO info = Tessera::TopDownDibInfo(w, h);
   HDC screen = ::GetDC(nullptr);
   HDC memory = ::CreateCompatibleDC(screen);
   void* bits = nullptr;

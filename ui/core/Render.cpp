@@ -113,17 +113,6 @@ void AnyBorder(HDC dc, const RECT& rect, int width, int cx, int cy, DWORD argb, 
 
 }  // namespace
 
-BITMAPINFO TopDownDibInfo(int width, int height) {
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  return info;
-}
-
 HRGN RoundCornerRegion(const RECT& r, SIZE round) {
   const int d = round.cx > round.cy ? round.cx : round.cy;
   HRGN region = ::CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, d, d);

@@ -38,8 +38,18 @@ class SourceBitmap {
   HGDIOBJ old_ = nullptr;
 };
 
-// The header of a top-down 32 bits-per-pixel DIB of the given size.
-BITMAPINFO TopDownDibInfo(int width, int height);
+// The header of a top-down 32 bits-per-pixel DIB of the given size (inline:
+// tools that draw without the library use it too).
+inline BITMAPINFO TopDownDibInfo(int width, int height) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
 
 // The platform colour (red and blue swapped) of an ARGB value.
 inline COLORREF ToColorRef(DWORD argb) {
