@@ -4,8 +4,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "app/Files.h"
-#include "app/Text.h"
+#include "base/Files.h"
+#include "base/Text.h"
 
 namespace Tessera {
 

@@ -4,7 +4,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "app/Files.h"
+#include "base/Files.h"
 
 namespace Tessera {
 

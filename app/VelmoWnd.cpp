@@ -1,13 +1,14 @@
 // TSVelmoWnd: the program's hidden top-level window and its update flow.
 #include "app/VelmoWnd.h"
 
-#include "app/Files.h"
+#include "base/Files.h"
 #include "app/StartupMark.h"
 #include "app/Settings.h"
 #include "app/Shell.h"
 #include "app/VelmoApp.h"
 #include "ui/core/Control.h"
 #include "ui/core/ResourceCache.h"
+#include "ui/controls/Tags.h"
 #include "ui/core/SkinBuilder.h"
 
 namespace Tessera {
@@ -85,7 +86,7 @@ LRESULT TSVelmoWnd::OnCreate(UINT, WPARAM, LPARAM, bool& handled) {
   ::SetWindowLongW(hwnd_, GWL_STYLE, style & 0xFF3FFFFF);  // no native title bar: the skin draws one
   manager_.BindWindow(hwnd_);
   TSAnimationManager::AddPreMessage(&manager_);
-  TSSkinBuilder builder;
+  TSSkinBuilder builder(ControlTags());
   TSDialogBuilderCallbackEx callback;
   manager_.AttachRoot(builder.BuildSkin(&manager_, &callback, L"129", "Kimzu", kSkinFromResource, L"XML"));
   WriteStartupMark("skin");

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "net/UpdateChecker.h"
+#include "app/UpdateChecker.h"
 #include "ui/core/WindowWnd.h"
 
 namespace Tessera {

@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "app/Text.h"
+#include "base/Text.h"
 
 namespace Tessera {
 

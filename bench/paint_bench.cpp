@@ -15,6 +15,7 @@
 #include "ui/core/AnimationManager.h"
 #include "ui/core/Image.h"
 #include "ui/core/ResourceCache.h"
+#include "ui/controls/Tags.h"
 #include "ui/core/SkinBuilder.h"
 
 namespace {
@@ -38,7 +39,7 @@ std::string SkinText(int count) {
 // Builds the skin of |count| controls; |seconds| receives the build time.
 std::unique_ptr<TSControl> Build(TSAnimationManager* manager, int count, double* seconds) {
   const std::string text = SkinText(count);
-  TSSkinBuilder builder;
+  TSSkinBuilder builder(ControlTags());
   TSDialogBuilderCallbackEx callback;
   const double t0 = BenchNow();
   std::unique_ptr<TSControl> root = builder.BuildSkinFromText(manager, &callback, text, std::string());

@@ -10,10 +10,10 @@
 
 #include <zlib.h>
 
-#include "app/Text.h"
+#include "base/Text.h"
 #include "net/SystemCookies.h"
-#include "app/Handles.h"
-#include "net/Thread.h"
+#include "base/Handles.h"
+#include "base/Thread.h"
 #include "net/WinHttpManager.h"
 
 namespace Tessera {

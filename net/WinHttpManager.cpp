@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "app/Handles.h"
-#include "net/Thread.h"
+#include "base/Handles.h"
+#include "base/Thread.h"
 #include "net/WinHttp.h"
 
 namespace Tessera {

@@ -15,6 +15,7 @@
 #include "ui/controls/Container.h"
 #include "ui/controls/Scrollbar.h"
 #include "ui/core/ResourceCache.h"
+#include "ui/controls/Tags.h"
 #include "ui/core/SkinBuilder.h"
 
 namespace Tessera {
@@ -30,7 +31,7 @@ class MainSkinTest : public ::testing::Test {
     TSResourceCache::Instance().SetModuleInstance(::GetModuleHandleW(nullptr));
     hwnd_ = window_.Create(nullptr, L"skin", WS_POPUP, 0, 0, 0, 1022, 600);
     ASSERT_NE(hwnd_, nullptr);
-    TSSkinBuilder builder;
+    TSSkinBuilder builder(ControlTags());
     TSDialogBuilderCallbackEx callback;
     std::unique_ptr<TSControl> root = builder.BuildSkin(&manager(), &callback, L"129", "Kimzu", kSkinFromResource, L"XML");
     ASSERT_NE(root, nullptr);
@@ -193,7 +194,7 @@ TEST_F(MainSkinTest, MutatedValuesAreLaidOutAndPaintedSafely) {
         mutated.insert(at, skin.substr(from, 1 + std::rand() % 200));
       }
     }
-    TSSkinBuilder builder;
+    TSSkinBuilder builder(ControlTags());
     TSDialogBuilderCallbackEx callback;
     std::unique_ptr<TSControl> root = builder.BuildSkinFromText(&manager(), &callback, mutated, "Kimzu");
     if (!root) continue;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Files.h"
+#include "base/Files.h"
 #include "tests/support/TestSupport.h"
 
 namespace Tessera {

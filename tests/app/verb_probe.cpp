@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/Files.h"
+#include "base/Files.h"
 #include "app/Shell.h"
 
 int wmain(int argc, wchar_t** argv) {

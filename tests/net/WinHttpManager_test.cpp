@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "net/Thread.h"
+#include "base/Thread.h"
 #include "net/WinHttp.h"
 #include "tests/support/TestSupport.h"
 

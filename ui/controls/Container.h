@@ -34,7 +34,7 @@ class TSContainer : public TSControl {
   virtual bool ReplaceChildAt(int index, TSControl* control);
   virtual int ChildCount() const { return static_cast<int>(children_.size()); }
   // Appends |control| (taking ownership when the container owns children).
-  virtual bool AddChild(TSControl* control);
+  bool AddChild(TSControl* control) override;
   // Inserts |control| at |index| (clamped to the list).
   virtual bool InsertChild(TSControl* control, int index);
   // Removes (and, when owning, destroys) |control|; false when absent.

@@ -148,6 +148,11 @@ class TSControl {
   // --- Type ---
   virtual int TypeCode() const { return kTypeControl; }
   virtual TSControl* CastTo(int code) { return code == TypeCode() ? this : nullptr; }
+  // Appends |child| to this control's children; a plain control holds none and refuses.
+  virtual bool AddChild(TSControl* child) {
+    (void)child;
+    return false;
+  }
 
   // --- Search ---
   // Calls |visitor| on this control when it passes |flags|; containers search their children.

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <vector>
 
-#include "app/Files.h"
-#include "app/Handles.h"
+#include "base/Files.h"
+#include "base/Handles.h"
 #include "ui/core/Render.h"
 
 namespace Tessera {

@@ -9,9 +9,8 @@
 
 #include <tinyxml.h>
 
-#include "app/Handles.h"
-#include "app/Text.h"
-#include "ui/controls/Container.h"
+#include "base/Handles.h"
+#include "base/Text.h"
 #include "ui/core/AnimationManager.h"
 #include "ui/core/Control.h"
 #include "ui/core/Image.h"
@@ -67,56 +66,18 @@ int NestingDepth(const std::string& text) {
   return deepest;
 }
 
-// The tag table, looked up by length first.
-struct TagEntry {
-  size_t length;
-  const wchar_t* tag;
-  TSControl* (*create)();
-};
-
-template <typename T>
-TSControl* Make() {
-  return new T;
-}
-TSControl* NotYet() { return nullptr; }
-
-const TagEntry kTags[] = {
-    {4, L"Edit", &NotYet},
-    {4, L"Menu", &NotYet},
-    {5, L"Label", &NotYet},
-    {5, L"Combo", &NotYet},
-    {5, L"Slide", &NotYet},
-    {6, L"Button", &NotYet},
-    {6, L"Option", &NotYet},
-    {6, L"Advert", &NotYet},
-    {7, L"Control", &Make<TSControl>},
-    {7, L"TabCtrl", &NotYet},
-    {7, L"TabItem", &NotYet},
-    {7, L"ActiveX", &NotYet},
-    {7, L"Picture", &NotYet},
-    {7, L"DrawWnd", &NotYet},
-    {8, L"RichEdit", &NotYet},
-    {8, L"Progress", &NotYet},
-    {9, L"Container", &Make<TSContainer>},
-    {10, L"GridLayout", &Make<TSGridLayout>},
-    {10, L"WebBrowser", &NotYet},
-    {11, L"MenuElement", &NotYet},
-    {12, L"ComboElement", &NotYet},
-    {14, L"VerticalLayout", &Make<TSVerticalLayout>},
-    {16, L"HorizontalLayout", &Make<TSHorizontalLayout>},
-};
-
 }  // namespace
 
-TSControl* CreateControlForTag(const std::wstring& tag) {
-  for (const TagEntry& entry : kTags) {
+TSControl* TSTagTable::Create(const std::wstring& tag) const {
+  for (size_t i = 0; i < count_; ++i) {
+    const TSTagEntry& entry = entries_[i];
     if (entry.length != tag.size()) continue;  // lengths first: few names are compared
-    if (tag == entry.tag) return entry.create();
+    if (tag == entry.tag) return entry.create != nullptr ? entry.create() : nullptr;
   }
   return nullptr;
 }
 
-TSSkinBuilder::TSSkinBuilder() = default;
+TSSkinBuilder::TSSkinBuilder(const TSTagTable& tags) : tags_(tags) {}
 TSSkinBuilder::~TSSkinBuilder() = default;
 
 void TSSkinBuilder::ReleaseDocument() { document_.reset(); }
@@ -256,17 +217,16 @@ TSControl* TSSkinBuilder::BuildChildren(TiXmlElement* element, TSControl* parent
   for (TiXmlElement* e = element->FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
     if (Is(e, "Image") || Is(e, "Font") || Is(e, "Default")) continue;
     const std::wstring tag = Wide(e->Value());
-    TSControl* control = CreateControlForTag(tag);
+    TSControl* control = tags_.Create(tag);
     if (control == nullptr && callback != nullptr) control = callback->CreateControl(tag);
     if (control == nullptr) continue;  // the element and its subtree are skipped
     if (e->FirstChildElement() != nullptr) BuildChildren(e, control, manager, callback);
     if (parent != nullptr) {
-      TSContainer* container = static_cast<TSContainer*>(parent->CastTo(kTypeContainer));
-      if (container == nullptr) {
+      if (parent->CastTo(kTypeContainer) == nullptr) {
         delete control;
         return first;  // no further siblings under a parent that cannot hold them
       }
-      if (!container->AddChild(control)) {
+      if (!parent->AddChild(control)) {
         delete control;
         continue;
       }

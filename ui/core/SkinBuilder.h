@@ -29,6 +29,27 @@ class TSDialogBuilderCallbackEx : public IDialogBuilderCallback {
   TSControl* CreateControl(const std::wstring&) override { return nullptr; }
 };
 
+// One skin tag and the factory of its control.
+struct TSTagEntry {
+  size_t length;           // wcslen(tag): the table is searched by length first
+  const wchar_t* tag;      // the tag, case-sensitive
+  TSControl* (*create)();  // a new control, or null for a tag whose control does not exist yet
+};
+
+// TSTagTable is the set of tags a builder knows. The core knows no concrete
+// control: the level that defines the controls hands the builder its table.
+class TSTagTable {
+ public:
+  // |entries| must outlive the table (a static array).
+  TSTagTable(const TSTagEntry* entries, size_t count) : entries_(entries), count_(count) {}
+  // A new control for |tag|, or null when the tag is not in the table.
+  TSControl* Create(const std::wstring& tag) const;
+
+ private:
+  const TSTagEntry* entries_;
+  size_t count_;
+};
+
 // Where BuildSkin reads the document from.
 enum SkinSource {
   kSkinFromFile = 1,      // |name| is a file path
@@ -40,7 +61,8 @@ enum SkinSource {
 // from it. It keeps the parsed document until ReleaseDocument.
 class TSSkinBuilder {
  public:
-  TSSkinBuilder();
+  // |tags| must outlive the builder.
+  explicit TSSkinBuilder(const TSTagTable& tags);
   ~TSSkinBuilder();
   TSSkinBuilder(const TSSkinBuilder&) = delete;
   TSSkinBuilder& operator=(const TSSkinBuilder&) = delete;
@@ -67,10 +89,8 @@ class TSSkinBuilder {
   TSControl* BuildChildren(TiXmlElement* element, TSControl* parent, TSAnimationManager* manager,
                            IDialogBuilderCallback* callback);
 
+  const TSTagTable& tags_;
   std::unique_ptr<TiXmlDocument> document_;
 };
-
-// A new library control for a skin tag, or null when the tag is not one.
-TSControl* CreateControlForTag(const std::wstring& tag);
 
 }  // namespace Tessera

@@ -12,6 +12,7 @@
 #include "ui/controls/Container.h"
 #include "ui/core/Image.h"
 #include "ui/core/ResourceCache.h"
+#include "ui/controls/Tags.h"
 #include "ui/core/SkinBuilder.h"
 
 namespace Tessera {
@@ -64,7 +65,7 @@ TEST(ReferencePicture, SmallSkinLooksAsBefore) {
   TSResourceCache::Instance().SetModuleInstance(::GetModuleHandleW(nullptr));
   testing::TestWindow window;
   ASSERT_NE(nullptr, window.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 160, 80));
-  TSSkinBuilder builder;
+  TSSkinBuilder builder(ControlTags());
   std::unique_ptr<TSControl> built = builder.BuildSkinFromText(&window.manager(), nullptr, kSkin, "");
   ASSERT_TRUE(built);
   TSContainer* root = static_cast<TSContainer*>(built->CastTo(kTypeContainer));

@@ -1,5 +1,6 @@
 // Tests of the skin builder: window selection, fonts, default sets, the tag
 // table and its callback, the building order and bad documents.
+#include "ui/controls/Tags.h"
 #include "ui/core/SkinBuilder.h"
 
 #include <cstdlib>
@@ -45,7 +46,7 @@ class SkinBuilderTest : public ::testing::Test {
 
   testing::TestWindow window_;
   HWND hwnd_ = nullptr;
-  TSSkinBuilder builder_;
+  TSSkinBuilder builder_{ControlTags()};
   BoxCallback callback_;
 };
 
@@ -67,7 +68,7 @@ TEST_F(SkinBuilderTest, WindowSelection) {
 }
 
 TEST_F(SkinBuilderTest, WindowFontsDefaultsAndAttributesOrder) {
-  TSSkinBuilder builder;
+  TSSkinBuilder builder(ControlTags());
   std::unique_ptr<TSControl> built =
       builder.BuildSkin(&manager(), &callback_, L"129", "Main", kSkinFromResource, L"XML");
   ASSERT_TRUE(built);
@@ -131,14 +132,14 @@ TEST_F(SkinBuilderTest, UnknownTagsAndNonContainers) {
   EXPECT_EQ(nullptr, manager().ControlByName(L"after"));
   EXPECT_NE(nullptr, manager().ControlByName(L"last"));
   EXPECT_EQ((std::vector<std::wstring>{L"Layered", L"Box"}), callback_.asked);
-  EXPECT_EQ(nullptr, CreateControlForTag(L"control"));  // tags are case-sensitive
+  EXPECT_EQ(nullptr, ControlTags().Create(L"control"));  // tags are case-sensitive
 }
 
 TEST_F(SkinBuilderTest, SourcesAndFailures) {
   kimzu_test::TempDir dir;
   const std::wstring file = dir.Join(L"skin.xml");
   ASSERT_TRUE(kimzu_test::WriteWholeFile(file, "<Window><Container name=\"from-file\"/></Window>"));
-  TSSkinBuilder builder;
+  TSSkinBuilder builder(ControlTags());
   std::unique_ptr<TSControl> root = builder.BuildSkin(nullptr, nullptr, file, "", kSkinFromFile);
   ASSERT_TRUE(root);
   EXPECT_EQ(L"from-file", root->GetName());
@@ -184,7 +185,7 @@ TEST_F(SkinBuilderTest, MutatedSkinsNeverCrashTheBuilder) {
       }
       if (mutated.empty()) mutated = "<";
     }
-    TSSkinBuilder builder;
+    TSSkinBuilder builder(ControlTags());
     std::unique_ptr<TSControl> root = builder.BuildSkinFromText(&manager(), &callback_, mutated, "Main");
     if (root) {
       ++built;

@@ -1,5 +1,5 @@
 // Text conversion, formatting and wide-string utilities.
-#include "app/Text.h"
+#include "base/Text.h"
 
 #include <windows.h>
 
@@ -14,7 +14,7 @@
 #define BOOST_DISABLE_THREADS
 #include <boost/regex.hpp>
 
-#include "app/Handles.h"
+#include "base/Handles.h"
 
 namespace Tessera {
 

@@ -1,9 +1,9 @@
 // File, folder, path and INI helpers, and the owned temporary file.
-#include "app/Files.h"
+#include "base/Files.h"
 
 #include <memory>
 
-#include "app/Handles.h"
+#include "base/Handles.h"
 
 namespace Tessera {
 

@@ -1,6 +1,6 @@
 // Tests of the text conversions, formatting, regular expressions and
 // wide-string utilities.
-#include "app/Text.h"
+#include "base/Text.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // Tests of TSBuffer.
-#include "app/Buffer.h"
+#include "base/Buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Tests of the file, folder, path and INI helpers and of TempFile.
-#include "app/Files.h"
+#include "base/Files.h"
 
 #include <gtest/gtest.h>
 
-#include "app/Handles.h"
+#include "base/Handles.h"
 #include "tests/support/TestSupport.h"
 
 namespace Tessera {

@@ -1,5 +1,5 @@
 // TSThread: one worker thread with its procedure and owner.
-#include "net/Thread.h"
+#include "base/Thread.h"
 
 #include <process.h>
 

@@ -1,14 +1,14 @@
 // MCUpdateChecker: asks the update server whether a newer reader exists.
-#include "net/UpdateChecker.h"
+#include "app/UpdateChecker.h"
 
 #include <windows.h>
 
 #include <vector>
 
 #include "app/BuildConfig.h"
-#include "app/Files.h"
+#include "base/Files.h"
 #include "app/Settings.h"
-#include "app/Text.h"
+#include "base/Text.h"
 #include "app/Version.h"
 #include "net/WinHttpManager.h"
 

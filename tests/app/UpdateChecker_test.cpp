@@ -1,7 +1,7 @@
 // Tests of the update checker against the local HTTPS server on port 9090,
 // with Velmo.exe fakes of chosen versions beside this program. Run with the
 // Chinese ANSI code page, as on the users' machines.
-#include "net/UpdateChecker.h"
+#include "app/UpdateChecker.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Files.h"
+#include "base/Files.h"
 #include "app/Settings.h"
 #include "net/WinHttpManager.h"
 #include "tests/support/TestSupport.h"

@@ -1,0 +1,50 @@
+// The skin tags of the library's controls.
+#include "ui/controls/Tags.h"
+
+#include "ui/controls/Container.h"
+#include "ui/core/Control.h"
+
+namespace Tessera {
+
+namespace {
+
+template <typename T>
+TSControl* Make() {
+  return new T;
+}
+
+// Sorted by length, as the builder searches by length first.
+const TSTagEntry kTags[] = {
+    {4, L"Edit", nullptr},
+    {4, L"Menu", nullptr},
+    {5, L"Label", nullptr},
+    {5, L"Combo", nullptr},
+    {5, L"Slide", nullptr},
+    {6, L"Button", nullptr},
+    {6, L"Option", nullptr},
+    {6, L"Advert", nullptr},
+    {7, L"Control", &Make<TSControl>},
+    {7, L"TabCtrl", nullptr},
+    {7, L"TabItem", nullptr},
+    {7, L"ActiveX", nullptr},
+    {7, L"Picture", nullptr},
+    {7, L"DrawWnd", nullptr},
+    {8, L"RichEdit", nullptr},
+    {8, L"Progress", nullptr},
+    {9, L"Container", &Make<TSContainer>},
+    {10, L"GridLayout", &Make<TSGridLayout>},
+    {10, L"WebBrowser", nullptr},
+    {11, L"MenuElement", nullptr},
+    {12, L"ComboElement", nullptr},
+    {14, L"VerticalLayout", &Make<TSVerticalLayout>},
+    {16, L"HorizontalLayout", &Make<TSHorizontalLayout>},
+};
+
+}  // namespace
+
+const TSTagTable& ControlTags() {
+  static const TSTagTable table(kTags, sizeof(kTags) / sizeof(kTags[0]));
+  return table;
+}
+
+}  // namespace Tessera
