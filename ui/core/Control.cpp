@@ -130,7 +130,12 @@ void TSControl::PassToParent(TSEvent& event) {
 }
 
 void TSControl::Notify(int type, WPARAM wParam, LPARAM lParam) {
-  if (manager_ == nullptr || !TestNotify(type)) return;
+  if (!TestNotify(type)) return;
+  SendNotify(type, wParam, lParam);
+}
+
+void TSControl::SendNotify(int type, WPARAM wParam, LPARAM lParam) {
+  if (manager_ == nullptr) return;
   TSNotifyMsg msg;
   msg.type = type;
   msg.sender = this;

@@ -64,6 +64,23 @@ enum TSNotifyType {
   kNotifyContextMenu = 12,
 };
 
+// Notification types raised by the controls. They have no word in the
+// `notify` attribute and are sent whatever its mask holds (SendNotify).
+enum TSControlNotifyType {
+  kNotifySelectChanged = 13,   // option or tab selected; wParam 1 selected, 0 deselected
+  kNotifyReturn = 14,          // Enter pressed in an edit
+  kNotifyArrowUp = 15,         // up arrow in an edit
+  kNotifyArrowDown = 16,       // down arrow in an edit
+  kNotifyCtrlReturn = 17,      // Ctrl+Enter in an edit
+  kNotifyTextChanged = 18,     // an edit's text changed
+  kNotifyTextFull = 19,        // an edit reached its length limit
+  kNotifyActiveXCreated = 20,  // an ActiveX control was created
+  kNotifyComboSelect = 22,     // a combo's selection changed
+  kNotifyTabExpand = 24,       // a tab item's expand part was clicked
+  kNotifySlide = 25,           // a slider's position changed
+  kNotifySameItem = 26,        // the item already selected was chosen again
+};
+
 // Control flags (bits of the flags mask).
 enum TSControlFlag {
   kFlagSetCursor = 1,
@@ -315,6 +332,9 @@ class TSControl {
   void PassToParent(TSEvent& event);
   // Raises notification |type| through the manager when its notify bit is set.
   void Notify(int type, WPARAM wParam = 0, LPARAM lParam = 0);
+  // Raises notification |type| through the manager whatever the notify mask
+  // holds: for the types that have no word in the `notify` attribute.
+  void SendNotify(int type, WPARAM wParam = 0, LPARAM lParam = 0);
   static void SetBit(unsigned& mask, int bit, bool on, int bits);
   bool Inside(const POINT& p) const;
 
