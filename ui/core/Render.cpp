@@ -63,27 +63,6 @@ bool Blend(HDC target, const RECT& rect, HDC source, int width, int height, BYTE
                       width, height, blend) != FALSE;
 }
 
-// The alpha recipe for GDI drawing: |draw| paints with GDI into a 32-bit
-// canvas of |rect|'s size (origin 0, 0) whose pixels start at 0x01000000.
-// GDI clears the alpha byte of every pixel it touches, so afterwards those
-// become opaque and all others transparent, and the canvas is blended onto
-// |dc| with the constant |alpha|.
-template <typename Draw>
-void DrawWithAlphaRecipe(HDC dc, const RECT& rect, BYTE alpha, Draw draw) {
-  const int w = rect.right - rect.left;
-  const int h = rect.bottom - rect.top;
-  if (w <= 0 || h <= 0) return;
-  DibCanvas canvas(dc, w, h);
-  if (!canvas.ok()) return;
-  DWORD* bits = canvas.bits();
-  const int n = canvas.pixels();
-  for (int i = 0; i < n; ++i) bits[i] = 0x01000000;
-  draw(canvas.dc(), RECT{0, 0, w, h});
-  ::GdiFlush();
-  for (int i = 0; i < n; ++i) bits[i] = (bits[i] >> 24) == 0 ? (bits[i] | 0xFF000000) : 0;
-  Blend(dc, rect, canvas.dc(), w, h, alpha, true);
-}
-
 // Draws a border with GDI; used directly and inside the alpha recipe.
 void GdiBorder(HDC dc, const RECT& rect, int width, int cx, int cy, COLORREF color, bool round) {
   HPEN pen = ::CreatePen(PS_INSIDEFRAME, width, color);
@@ -112,6 +91,24 @@ void AnyBorder(HDC dc, const RECT& rect, int width, int cx, int cy, DWORD argb, 
 }
 
 }  // namespace
+
+void DrawWithAlphaRecipe(HDC dc, const RECT& rect, BYTE alpha,
+                         const std::function<void(HDC canvas, const RECT& local)>& draw,
+                         const std::function<void(DWORD* pixels, int width, int height)>& adjust) {
+  const int w = rect.right - rect.left;
+  const int h = rect.bottom - rect.top;
+  if (w <= 0 || h <= 0) return;
+  DibCanvas canvas(dc, w, h);
+  if (!canvas.ok()) return;
+  DWORD* bits = canvas.bits();
+  const int n = canvas.pixels();
+  for (int i = 0; i < n; ++i) bits[i] = 0x01000000;
+  draw(canvas.dc(), RECT{0, 0, w, h});
+  ::GdiFlush();
+  for (int i = 0; i < n; ++i) bits[i] = (bits[i] >> 24) == 0 ? (bits[i] | 0xFF000000) : 0;
+  if (adjust) adjust(bits, w, h);
+  Blend(dc, rect, canvas.dc(), w, h, alpha, true);
+}
 
 HRGN RoundCornerRegion(const RECT& r, SIZE round) {
   const int d = round.cx > round.cy ? round.cx : round.cy;

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 namespace Tessera {
 
 // Fills |rect| with an ARGB colour. Alpha 0 draws nothing; a translucent
@@ -19,6 +21,17 @@ void DrawRoundBorder(HDC dc, const RECT& rect, int width, int cx, int cy, DWORD 
 // set (ellipse max(cx, cy)), only the bottom ones when cx is 0, only the top
 // ones when cy is 0. The caller owns the region.
 HRGN RoundCornerRegion(const RECT& rect, SIZE round);
+
+// The alpha recipe for GDI drawing (text, translucent borders, text on
+// layered windows): |draw| paints with GDI into a 32-bit canvas of |rect|'s
+// size (origin 0, 0) whose pixels start at 0x01000000. GDI clears the alpha
+// byte of every pixel it touches, so afterwards those become opaque and all
+// others transparent; |adjust|, when set, may then rework the pixels (width
+// by height, top-down rows) before the canvas is blended onto |dc| at |rect|
+// with the constant |alpha| and per-pixel alpha.
+void DrawWithAlphaRecipe(HDC dc, const RECT& rect, BYTE alpha,
+                         const std::function<void(HDC canvas, const RECT& local)>& draw,
+                         const std::function<void(DWORD* pixels, int width, int height)>& adjust = nullptr);
 
 // SourceBitmap selects |bitmap| into one memory DC that the process keeps
 // for drawing from bitmaps (making a DC for every draw is costly). Only one
