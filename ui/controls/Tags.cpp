@@ -1,7 +1,10 @@
 // The skin tags of the library's controls.
 #include "ui/controls/Tags.h"
 
+#include "ui/controls/Button.h"
 #include "ui/controls/Container.h"
+#include "ui/controls/Label.h"
+#include "ui/controls/Option.h"
 #include "ui/core/Control.h"
 
 namespace Tessera {
@@ -17,11 +20,11 @@ TSControl* Make() {
 const TSTagEntry kTags[] = {
     {4, L"Edit", nullptr},
     {4, L"Menu", nullptr},
-    {5, L"Label", nullptr},
+    {5, L"Label", &Make<TSLabel>},
     {5, L"Combo", nullptr},
     {5, L"Slide", nullptr},
-    {6, L"Button", nullptr},
-    {6, L"Option", nullptr},
+    {6, L"Button", &Make<TSButton>},
+    {6, L"Option", &Make<TSOption>},
     {6, L"Advert", nullptr},
     {7, L"Control", &Make<TSControl>},
     {7, L"TabCtrl", nullptr},

@@ -1,0 +1,26 @@
+// TSButton: a label that is a tab stop, shows the hand cursor and reports clicks.
+#include "ui/controls/Button.h"
+
+namespace Tessera {
+
+TSButton::TSButton() {
+  SetFlag(kFlagTabStop, true);
+  SetNotify(kNotifyClick, true);
+}
+
+TSControl* TSButton::CastTo(int code) {
+  switch (code) {
+    case kTypeContainer:
+    case kTypeButton:
+    case kTypeLabel:
+    case kTypeControl: return this;
+    default: return nullptr;
+  }
+}
+
+void TSButton::OnSetCursor(TSEvent& event) {
+  ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+  PassToParent(event);
+}
+
+}  // namespace Tessera

@@ -1,0 +1,89 @@
+// TSOption: a button with a selected state, exclusive within a numbered group.
+#include "ui/controls/Option.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "ui/core/AnimationManager.h"
+
+namespace Tessera {
+
+TSOption::~TSOption() {
+  if (group_ != 0 && manager_ != nullptr) manager_->LeaveGroup(group_, this);
+}
+
+TSControl* TSOption::CastTo(int code) {
+  switch (code) {
+    case kTypeContainer:
+    case kTypeButton:
+    case kTypeLabel:
+    case kTypeOption:
+    case kTypeControl: return this;
+    default: return nullptr;
+  }
+}
+
+void TSOption::SetGroup(int group) {
+  if (group == group_) return;
+  if (group_ != 0 && manager_ != nullptr) manager_->LeaveGroup(group_, this);
+  group_ = group;
+  if (group_ != 0 && manager_ != nullptr) manager_->JoinGroup(group_, this);
+}
+
+void TSOption::SetSelected(bool selected) {
+  if (selected == selected_) return;
+  selected_ = selected;
+  state_ = selected ? state_ | kStateSelected : state_ & ~kStateSelected;
+  if (manager_ != nullptr) {
+    if (group_ != 0 && selected) {
+      const std::vector<TSControl*>* members = manager_->GroupMembers(group_);
+      if (members == nullptr) return;  // the group was never recorded: stay quiet
+      // The sinks that the deselected options notify may change the group
+      // (join, leave, delete options): walk a copy, and skip what has left.
+      const std::vector<TSControl*> others = *members;
+      for (TSControl* other : others) {
+        if (other == this) continue;
+        const std::vector<TSControl*>* now = manager_->GroupMembers(group_);
+        if (now == nullptr || std::find(now->begin(), now->end(), other) == now->end()) continue;
+        if (TSControl* option = other->CastTo(kTypeOption)) static_cast<TSOption*>(option)->SetSelected(false);
+      }
+    }
+    SendNotify(kNotifySelectChanged, selected ? 1 : 0);
+  }
+  Invalidate();
+}
+
+bool TSOption::Activate(TSEvent& event) {
+  if (!TSButton::Activate(event)) return false;
+  SetSelected(group_ != 0 ? true : !selected_);
+  return true;
+}
+
+void TSOption::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  if (!enabled) state_ = selected_ ? kStateSelected : 0;
+  Invalidate();
+}
+
+void TSOption::PaintBackImage(HDC dc) {
+  state_ &= ~kStatePushed;  // an option never shows a pushed background
+  std::wstring& selectedImage = backImages_[kImgSelected];
+  if (selected_ && !selectedImage.empty()) {
+    if (DrawImage(dc, selectedImage)) return;
+    selectedImage.clear();  // not tried again
+  }
+  TSButton::PaintBackImage(dc);
+}
+
+void TSOption::SetAttribute(const std::wstring& name, const std::wstring& value) {
+  if (name == L"group") {
+    SetGroup(ParseInt(value));
+  } else if (name == L"selected") {
+    SetSelected(ParseBool(value));
+  } else {
+    TSButton::SetAttribute(name, value);
+  }
+}
+
+}  // namespace Tessera
