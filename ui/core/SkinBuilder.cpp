@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -45,22 +47,283 @@ void ParseInts(const std::wstring& text, int* out, int count) {
   }
 }
 
-// The deepest element nesting of |text|, estimated without parsing, so that
-// a hostile document cannot exhaust the stack of the recursive parser.
-int NestingDepth(const std::string& text) {
-  int depth = 0;
+// --- The nesting guard ------------------------------------------------------------------
+//
+// The XML parser, the builder, destruction, Find, Place and Paint all recurse
+// once per level of element nesting, so a document must be refused before
+// any of them runs when it nests too deeply. NestingDepth walks the text the
+// way the parser reads it (the same rules for what opens an element, for
+// quoted attribute values, comments, CDATA sections, declarations and other
+// "<!" or "<?" items, and for multi-byte characters in text and values) but
+// with a loop and a counter instead of recursion. A '>' inside a quoted value
+// or an end tag inside a comment therefore counts exactly as the parser will
+// see it.
+
+// The parser's idea of white space (C locale isspace).
+bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Letters, and every byte from 127 on (UTF-8 sequences), may start a name.
+bool IsNameStart(unsigned char c) { return c >= 127 || std::isalpha(c) || c == '_'; }
+bool IsNameChar(unsigned char c) {
+  return c >= 127 || std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == ':';
+}
+
+// The length the parser steps over for a character starting with |lead| in
+// text and quoted values: UTF-8 lead bytes take their whole sequence.
+// Bytes that cannot lead a sequence (0xC0, 0xC1, 0xF5 and up) count as one.
+size_t CharLength(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 1;
+}
+
+class NestingScanner {
+ public:
+  // The parser reads the text only up to its first zero byte.
+  explicit NestingScanner(const std::string& text) : s_(text), size_(std::min(text.find('\0'), text.size())) {}
+
+  // The deepest nesting the parser would reach, counting only up to
+  // |limit| + 1 (the scan stops there). A document the parser would reject
+  // stops the scan where the parser stops.
+  int Deepest(int limit) {
+    p_ = 0;
+    int depth = 0;
+    int deepest = 0;
+    while (true) {
+      SkipSpace();
+      if (At() == 0) break;
+      if (At() != '<') {
+        if (depth == 0) break;  // the parser stops at text outside elements
+        if (!SkipText()) break;
+        continue;
+      }
+      if (depth > 0 && Starts("</")) {
+        // An end tag closes the innermost element (a wrong name is an error).
+        const size_t close = Find(">");
+        if (close == std::string::npos) break;
+        p_ = close + 1;
+        --depth;
+        continue;
+      }
+      if (StartsNoCase("<?xml")) {
+        if (!SkipDeclaration()) break;
+      } else if (Starts("<!--")) {
+        if (!SkipPast("-->")) break;
+      } else if (Starts("<![CDATA[")) {
+        if (!SkipPast("]]>")) break;
+      } else if (Starts("<!") || !IsNameStart(Next(1))) {
+        if (!SkipPast(">")) break;  // declarations, instructions and other unknown items
+      } else {
+        bool opened = false;
+        if (!ReadStartTag(opened)) break;
+        if (opened && ++depth > deepest) {
+          deepest = depth;
+          if (deepest > limit) break;
+        }
+      }
+    }
+    return deepest;
+  }
+
+ private:
+  // Where |what| next starts, or npos.
+  size_t Find(const char* what) const {
+    const size_t at = s_.find(what, p_);
+    return at != std::string::npos && at + std::strlen(what) <= size_ ? at : std::string::npos;
+  }
+  unsigned char At() const { return p_ < size_ ? static_cast<unsigned char>(s_[p_]) : 0; }
+  unsigned char Next(size_t k) const { return p_ + k < size_ ? static_cast<unsigned char>(s_[p_ + k]) : 0; }
+  bool Starts(const char* prefix) const {
+    const size_t n = std::strlen(prefix);
+    return p_ + n <= size_ && s_.compare(p_, n, prefix) == 0;
+  }
+  bool StartsNoCase(const char* prefix) const {
+    const size_t n = std::strlen(prefix);
+    if (p_ + n > size_) return false;
+    for (size_t i = 0; i < n; ++i) {
+      if (std::tolower(static_cast<unsigned char>(s_[p_ + i])) != prefix[i]) return false;
+    }
+    return true;
+  }
+  // Skips white space and the byte-order marks the parser treats as such.
+  void SkipSpace() {
+    while (p_ < size_) {
+      if (At() == 0xEF && ((Next(1) == 0xBB && Next(2) == 0xBF) || (Next(1) == 0xBF && (Next(2) == 0xBE || Next(2) == 0xBF)))) {
+        p_ += 3;
+      } else if (IsSpace(At())) {
+        ++p_;
+      } else {
+        break;
+      }
+    }
+  }
+  // Moves past the next |end|; false when there is none.
+  bool SkipPast(const char* end) {
+    const size_t at = Find(end);
+    if (at == std::string::npos) return false;
+    p_ = at + std::strlen(end);
+    return true;
+  }
+  // Where a character reference "&#...;" or "&#x...;" ends, or npos when the
+  // parser rejects it. The parser checks only the digits after the last 'x'
+  // of a hexadecimal reference, so such a reference can hide a '<' or quote.
+  size_t ReferenceEnd() const {
+    const bool hex = Next(2) == 'x';
+    if (hex && Next(3) == 0) return std::string::npos;
+    const size_t semicolon = s_.find(';', p_ + (hex ? 3 : 2));
+    if (semicolon == std::string::npos || semicolon >= size_) return std::string::npos;
+    for (size_t q = semicolon - 1; s_[q] != (hex ? 'x' : '#'); --q) {
+      const unsigned char c = static_cast<unsigned char>(s_[q]);
+      if (hex ? !std::isxdigit(c) : !std::isdigit(c)) return std::string::npos;
+    }
+    return semicolon + 1;
+  }
+  // Steps over one character of text or of a quoted value as the parser
+  // does: a UTF-8 lead byte takes its whole sequence (hiding the bytes it
+  // covers), '&' a whole entity. False where the parser fails.
+  bool StepChar() {
+    const size_t length = CharLength(At());
+    if (length > 1 || At() != '&') {
+      p_ += length;
+      return true;
+    }
+    if (Next(1) == '#' && Next(2) != 0) {
+      const size_t end = ReferenceEnd();
+      if (end == std::string::npos) return false;
+      p_ = end;
+      return true;
+    }
+    static const char* const kEntities[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
+    for (const char* entity : kEntities) {
+      if (Starts(entity)) {
+        p_ += std::strlen(entity);
+        return true;
+      }
+    }
+    ++p_;
+    return true;
+  }
+  // Moves past the next |quote| character by character; false when there is none.
+  bool SkipQuoted(char quote) {
+    while (p_ < size_) {
+      if (s_[p_] == quote) {
+        ++p_;
+        return true;
+      }
+      if (!StepChar()) return false;
+    }
+    return false;
+  }
+  // Element text up to the next '<'; false at the end or where the parser fails.
+  bool SkipText() {
+    while (p_ < size_ && s_[p_] != '<') {
+      if (IsSpace(At())) {
+        ++p_;
+      } else if (!StepChar()) {
+        return false;
+      }
+    }
+    return At() == '<';
+  }
+  bool SkipName() {
+    if (!IsNameStart(At())) return false;
+    while (IsNameChar(At())) ++p_;
+    return true;
+  }
+  // name = value, the value quoted or bare; false where the parser fails.
+  bool SkipAttribute() {
+    if (!SkipName()) return false;
+    SkipSpace();
+    if (At() != '=') return false;
+    ++p_;
+    SkipSpace();
+    if (At() == '\'' || At() == '"') {
+      const char quote = static_cast<char>(At());
+      ++p_;
+      return SkipQuoted(quote);
+    }
+    while (At() != 0 && !IsSpace(At()) && At() != '/' && At() != '>') {
+      if (At() == '\'' || At() == '"') return false;
+      ++p_;
+    }
+    return At() != 0;
+  }
+  // "<?xml ... >": the parser reads version, encoding and standalone as
+  // attributes (their quoted values may hold '>') and steps over the rest.
+  bool SkipDeclaration() {
+    p_ += 5;
+    while (At() != 0) {
+      if (At() == '>') {
+        ++p_;
+        return true;
+      }
+      SkipSpace();
+      if (StartsNoCase("version") || StartsNoCase("encoding") || StartsNoCase("standalone")) {
+        if (!SkipAttribute()) return false;
+      } else {
+        while (At() != 0 && At() != '>' && !IsSpace(At())) ++p_;
+      }
+    }
+    return false;
+  }
+  // "<name attributes" up to "/>" (|opened| false) or ">" (|opened| true).
+  bool ReadStartTag(bool& opened) {
+    ++p_;
+    SkipSpace();
+    if (!SkipName()) return false;
+    while (true) {
+      SkipSpace();
+      if (At() == 0) return false;
+      if (At() == '/') {
+        ++p_;
+        if (At() != '>') return false;
+        ++p_;
+        opened = false;
+        return true;
+      }
+      if (At() == '>') {
+        ++p_;
+        opened = true;
+        return true;
+      }
+      if (!SkipAttribute()) return false;
+    }
+  }
+
+  const std::string& s_;
+  const size_t size_;
+  size_t p_ = 0;
+};
+
+// The deepest element nesting of |text| as the parser would see it, counted
+// up to |limit| + 1.
+int NestingDepth(const std::string& text, int limit) { return NestingScanner(text).Deepest(limit); }
+
+// The deepest element nesting of a parsed document, walked without
+// recursion and counted up to |limit| + 1: a second check of the tree the
+// builder is about to walk.
+int TreeDepth(const TiXmlDocument& document, int limit) {
+  int depth = 1;
   int deepest = 0;
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '<') continue;
-    const char next = text[i + 1];
-    if (next == '/') {
+  const TiXmlElement* e = document.FirstChildElement();
+  while (e != nullptr) {
+    if (depth > deepest) deepest = depth;
+    if (deepest > limit) break;
+    if (const TiXmlElement* child = e->FirstChildElement()) {
+      e = child;
+      ++depth;
+      continue;
+    }
+    // No children: the next sibling of this element or of the nearest parent that has one.
+    while (e != nullptr) {
+      if (const TiXmlElement* next = e->NextSiblingElement()) {
+        e = next;
+        break;
+      }
+      const TiXmlNode* up = e->Parent();
+      e = up != nullptr ? up->ToElement() : nullptr;
       --depth;
-    } else if (next != '!' && next != '?') {
-      const size_t close = text.find('>', i);
-      if (close == std::string::npos) break;
-      if (text[close - 1] != '/') ++depth;
-      if (depth > deepest) deepest = depth;
-      i = close;
     }
   }
   return deepest;
@@ -132,10 +395,15 @@ std::unique_ptr<TSControl> TSSkinBuilder::BuildSkinFromText(TSAnimationManager* 
 std::unique_ptr<TSControl> TSSkinBuilder::Build(TSAnimationManager* manager, IDialogBuilderCallback* callback,
                                                 const std::string& text, const std::string& windowName) {
   document_.reset();
-  if (text.empty() || NestingDepth(text) > kMaxDepth) return nullptr;
+  // The parser reads up to the first zero byte, but steps over a whole UTF-8
+  // sequence when it meets a lead byte, even across a zero: it is given the
+  // text before the first zero only, followed by spare zeros to land on.
+  std::string padded = text.substr(0, text.find('\0'));
+  if (padded.empty() || NestingDepth(padded, kMaxDepth) > kMaxDepth) return nullptr;
+  padded.append(4, '\0');
   std::unique_ptr<TiXmlDocument> document(new TiXmlDocument);
-  document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-  if (document->Error()) return nullptr;
+  document->Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  if (document->Error() || TreeDepth(*document, kMaxDepth) > kMaxDepth) return nullptr;
   document_ = std::move(document);
 
   TiXmlElement* window = document_->RootElement();

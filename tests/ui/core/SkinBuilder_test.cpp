@@ -169,6 +169,59 @@ TEST_F(SkinBuilderTest, SourcesAndFailures) {
   EXPECT_EQ(5000, static_cast<TSContainer*>(root->CastTo(kTypeContainer))->ChildCount());
 }
 
+// A Find visitor that lists every control.
+TSControl* CollectInto(TSControl* control, void* data) {
+  static_cast<std::vector<TSControl*>*>(data)->push_back(control);
+  return nullptr;
+}
+
+// "<Window>", |levels| copies of |open|, as many "</Container>", "</Window>".
+std::string Nested(const std::string& open, int levels) {
+  std::string xml = "<Window>";
+  xml.reserve(static_cast<size_t>(levels) * (open.size() + 12) + 20);
+  for (int i = 0; i < levels; ++i) xml += open;
+  for (int i = 0; i < levels; ++i) xml += "</Container>";
+  return xml + "</Window>";
+}
+
+TEST(SkinNesting, QuotesCommentsAndOtherItemsCannotHideTheDepth) {
+  // Each opening tag is real: the items after it only look like end tags or
+  // empty-element tags to a scan that does not read them the parser's way.
+  const char* const opens[] = {
+      "<Container>",
+      "<Container x=\"/>\">",                          // '/>' inside a quoted value
+      "<Container x='/>' y=\"'/>\">",                  // both quote kinds
+      "<Container><!-- </Container> -->",                // end tag in a comment
+      "<Container><![CDATA[</Container>]]>",             // end tag in CDATA
+      "<Container><?pi </Container> ?>",                 // in a processing instruction
+      "<Container><!DOCTYPE </Container>>",              // in a declaration
+      "<Container><?xml version=\"</Container>\"?>",   // in an XML declaration's value
+      "<Container>&#x</Container>x1;",                   // in a character reference
+      "<Container x=\"\xE4\"/>\">",                  // a UTF-8 lead byte steps over '"/'
+  };
+  TSSkinBuilder builder(ControlTags());
+  for (const char* open : opens) {
+    // Far too deep: refused before the parser or the builder could recurse.
+    EXPECT_FALSE(builder.BuildSkinFromText(nullptr, nullptr, Nested(open, 100000), "")) << open;
+    EXPECT_FALSE(builder.BuildSkinFromText(nullptr, nullptr, Nested(open, TSSkinBuilder::kMaxDepth), "")) << open;
+    // The deepest allowed nesting (the Window is the first level) builds.
+    std::unique_ptr<TSControl> root =
+        builder.BuildSkinFromText(nullptr, nullptr, Nested(open, TSSkinBuilder::kMaxDepth - 1), "");
+    ASSERT_TRUE(root) << open;
+    int levels = 1;
+    for (TSControl* c = root.get(); static_cast<TSContainer*>(c)->ChildCount() > 0; ++levels) {
+      c = static_cast<TSContainer*>(c)->ChildAt(0);
+    }
+    EXPECT_EQ(TSSkinBuilder::kMaxDepth - 1, levels) << open;
+    std::vector<TSControl*> all;
+    root->Find(&CollectInto, &all, 0);
+    EXPECT_EQ(static_cast<size_t>(TSSkinBuilder::kMaxDepth - 1), all.size()) << open;
+    root->Place(0, 0, 100, 100);
+    testing::Canvas canvas(10, 10);
+    root->Paint(canvas.dc(), RECT{0, 0, 10, 10});
+  }
+}
+
 TEST_F(SkinBuilderTest, MutatedSkinsNeverCrashTheBuilder) {
   const std::string skin = kimzu_test::ReadFileBytesOrEmpty(kimzu_test::SourcePath("tests/ui/core/test_skin.xml"));
   ASSERT_FALSE(skin.empty());
