@@ -5,6 +5,7 @@
 #include "ui/controls/Container.h"
 #include "ui/controls/Label.h"
 #include "ui/controls/Option.h"
+#include "ui/controls/Picture.h"
 #include "ui/core/Control.h"
 
 namespace Tessera {
@@ -30,7 +31,7 @@ const TSTagEntry kTags[] = {
     {7, L"TabCtrl", nullptr},
     {7, L"TabItem", nullptr},
     {7, L"ActiveX", nullptr},
-    {7, L"Picture", nullptr},
+    {7, L"Picture", &Make<TSPicture>},
     {7, L"DrawWnd", nullptr},
     {8, L"RichEdit", nullptr},
     {8, L"Progress", nullptr},
