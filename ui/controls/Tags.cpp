@@ -3,9 +3,11 @@
 
 #include "ui/controls/Button.h"
 #include "ui/controls/Container.h"
+#include "ui/controls/DrawWnd.h"
 #include "ui/controls/Label.h"
 #include "ui/controls/Option.h"
 #include "ui/controls/Picture.h"
+#include "ui/controls/Tab.h"
 #include "ui/core/Control.h"
 
 namespace Tessera {
@@ -28,11 +30,11 @@ const TSTagEntry kTags[] = {
     {6, L"Option", &Make<TSOption>},
     {6, L"Advert", nullptr},
     {7, L"Control", &Make<TSControl>},
-    {7, L"TabCtrl", nullptr},
-    {7, L"TabItem", nullptr},
+    {7, L"TabCtrl", &Make<TSTabCtrl>},
+    {7, L"TabItem", &Make<TSTabItem>},
     {7, L"ActiveX", nullptr},
     {7, L"Picture", &Make<TSPicture>},
-    {7, L"DrawWnd", nullptr},
+    {7, L"DrawWnd", &Make<TSDrawWnd>},
     {8, L"RichEdit", nullptr},
     {8, L"Progress", nullptr},
     {9, L"Container", &Make<TSContainer>},
