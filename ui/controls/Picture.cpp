@@ -72,7 +72,7 @@ bool TSPicture::Load(const unsigned char* data, size_t size) {
   if (animated && stopEvent_) {
     ::ResetEvent(stopEvent_.Get());
     ::InterlockedExchange(&stopRequested_, 0);
-    if (!thread_.Start()) {
+    if (!thread_.Start() || !thread_.HasThread()) {
       CriticalSectionLock lock(&lock_);
       player_.Step();
       ++steps_;
