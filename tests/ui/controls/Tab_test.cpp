@@ -167,6 +167,27 @@ TEST(TabItem, PartsAreBuiltOnceHoweverManySinksAreAddedAndFollowTheItem) {
   EXPECT_EQ(first->TextPart()->GetToolTip(), L"words");
 }
 
+TEST(TabItem, ExpandOnHoverShowsThePartWhileHoveredOrSelected) {
+  TabWindow w(
+      "<Window><HorizontalLayout><TabCtrl id=\"247\" width=\"120\" group=\"7\">"
+      "<TabItem id=\"241\" width=\"60\" showexpand=\"true\" entershowexpand=\"true\" expandattr=\"width=&quot;10&quot;\"/>"
+      "<TabItem id=\"242\" width=\"60\"/>"
+      "</TabCtrl><Control/></HorizontalLayout></Window>");
+  TSTabItem* item = w.Item(241);
+  ASSERT_NE(item, nullptr);
+  HWND hwnd = w.window().hwnd();
+  EXPECT_FALSE(item->ExpandPart()->IsVisible());
+  ::SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(20, 10));  // onto its text
+  EXPECT_TRUE(item->ExpandPart()->IsVisible());
+  ::SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(250, 50));  // off the tabs
+  EXPECT_FALSE(item->ExpandPart()->IsVisible());
+  item->SetSelected(true);
+  EXPECT_TRUE(item->ExpandPart()->IsVisible());
+  w.Item(242)->SetSelected(true);
+  EXPECT_FALSE(item->IsSelected());
+  EXPECT_FALSE(item->ExpandPart()->IsVisible());
+}
+
 TEST(TabCtrl, ItemAddedLaterGetsTheItemListAndTheGroup) {
   TabWindow w(kThreeTabs);
   TSTabCtrl* tab = w.Tab(247);
