@@ -1,9 +1,10 @@
 // TSContainer: a control that owns an ordered list of child controls.
 #include "ui/controls/Container.h"
 
-#include <climits>
+#include <cstdint>
 
 #include "ui/core/AnimationManager.h"
+#include "ui/core/Arithmetic.h"
 
 namespace Tessera {
 
@@ -32,7 +33,12 @@ bool TSContainer::MoveChild(TSControl* control, int index) {
 
 bool TSContainer::ReplaceChildAt(int index, TSControl* control) {
   if (index < 0 || index >= ChildCount() || control == nullptr) return false;
-  if (ownsChildren_) delete children_[static_cast<size_t>(index)];
+  TSControl* old = children_[static_cast<size_t>(index)];
+  if (ownsChildren_) {
+    delete old;
+  } else {
+    Release(old);
+  }
   Introduce(control);
   children_[static_cast<size_t>(index)] = control;
   return true;
@@ -42,6 +48,28 @@ void TSContainer::Introduce(TSControl* control) {
   control->SetParent(this);
   control->Attach(manager_);
   if (manager_ != nullptr) manager_->RegisterSubtree(control);
+}
+
+namespace {
+
+TSControl* CollectAll(TSControl* control, void* data) {
+  static_cast<std::vector<TSControl*>*>(data)->push_back(control);
+  return nullptr;
+}
+
+}  // namespace
+
+void TSContainer::Release(TSControl* control) {
+  if (control == nullptr) return;
+  if (manager_ != nullptr) {
+    // The subtree leaves the tree: the manager keeps no focus, hover, name,
+    // id, timer or group entry that would outlive it.
+    std::vector<TSControl*> subtree;
+    control->Find(&CollectAll, &subtree, 0);
+    for (TSControl* c : subtree) manager_->ForgetControl(c);
+  }
+  control->SetParent(nullptr);
+  control->Attach(nullptr);
 }
 
 bool TSContainer::AddChild(TSControl* control) { return InsertChild(control, ChildCount()); }
@@ -60,7 +88,11 @@ bool TSContainer::RemoveChild(TSControl* control) {
   const int at = IndexOfChild(control);
   if (at < 0) return false;
   children_.erase(children_.begin() + at);
-  if (ownsChildren_) delete control;
+  if (ownsChildren_) {
+    delete control;
+  } else {
+    Release(control);
+  }
   SetLayoutDirty();
   return true;
 }
@@ -68,8 +100,12 @@ bool TSContainer::RemoveChild(TSControl* control) {
 void TSContainer::RemoveAllChildren() {
   std::vector<TSControl*> children;
   children.swap(children_);
-  if (ownsChildren_) {
-    for (TSControl* c : children) delete c;
+  for (TSControl* c : children) {
+    if (ownsChildren_) {
+      delete c;
+    } else {
+      Release(c);
+    }
   }
 }
 
@@ -92,8 +128,7 @@ TSControl* TSContainer::Find(TSFindVisitor visitor, void* data, unsigned flags) 
   if (flags & kFindMeFirst) {
     if (TSControl* found = TSControl::Find(visitor, data, flags)) return found;
   }
-  const RECT inner = {position_.left + inset_.left, position_.top + inset_.top, position_.right - inset_.right,
-                      position_.bottom - inset_.bottom};
+  const RECT inner = InsetRect();
   if (!(flags & kFindHitTest) || ::PtInRect(&inner, *point)) {
     const int n = ChildCount();
     for (int i = 0; i < n; ++i) {
@@ -101,7 +136,16 @@ TSControl* TSContainer::Find(TSFindVisitor visitor, void* data, unsigned flags) 
       if (TSControl* found = child->Find(visitor, data, flags)) return found;
     }
   }
+  // With kFindMeFirst the container was visited above already; visiting it
+  // again would, for one, list a tab-stop container twice.
+  if (flags & kFindMeFirst) return nullptr;
   return TSControl::Find(visitor, data, flags);
+}
+
+RECT TSContainer::InsetRect() const {
+  return RECT{AddClamped(position_.left, inset_.left), AddClamped(position_.top, inset_.top),
+              AddClamped(position_.right, -static_cast<int64_t>(inset_.right)),
+              AddClamped(position_.bottom, -static_cast<int64_t>(inset_.bottom))};
 }
 
 namespace {
@@ -122,10 +166,9 @@ void TSContainer::Paint(HDC dc, const RECT& area) {
   ::IntersectClipRect(dc, own.left, own.top, own.right, own.bottom);
   TSControl::Paint(dc, area);
   if (!children_.empty()) {
-    RECT inner = {position_.left + inset_.left, position_.top + inset_.top, position_.right - inset_.right,
-                  position_.bottom - inset_.bottom};
-    if (TSScrollbar* bar = ShownVertical()) inner.right -= bar->GetFixedWidth();
-    if (TSScrollbar* bar = ShownHorizontal()) inner.bottom -= bar->GetFixedHeight();
+    RECT inner = InsetRect();
+    if (TSScrollbar* bar = ShownVertical()) inner.right = AddClamped(inner.right, -static_cast<int64_t>(bar->GetFixedWidth()));
+    if (TSScrollbar* bar = ShownHorizontal()) inner.bottom = AddClamped(inner.bottom, -static_cast<int64_t>(bar->GetFixedHeight()));
     RECT innerDirty;
     if (::IntersectRect(&innerDirty, &inner, &area)) {
       ::SaveDC(dc);
@@ -190,9 +233,9 @@ RECT TSContainer::BeginPlace(int l, int t, int r, int b) {
   if (b < t) b = t;
   position_ = RECT{l, t, r, b};
   layoutDirty_ = false;
-  RECT work = {l + inset_.left, t + inset_.top, r - inset_.right, b - inset_.bottom};
-  if (TSScrollbar* bar = ShownVertical()) work.right -= bar->GetFixedWidth();
-  if (TSScrollbar* bar = ShownHorizontal()) work.bottom -= bar->GetFixedHeight();
+  RECT work = InsetRect();
+  if (TSScrollbar* bar = ShownVertical()) work.right = AddClamped(work.right, -static_cast<int64_t>(bar->GetFixedWidth()));
+  if (TSScrollbar* bar = ShownHorizontal()) work.bottom = AddClamped(work.bottom, -static_cast<int64_t>(bar->GetFixedHeight()));
   return work;
 }
 
@@ -209,12 +252,12 @@ void TSContainer::Place(int l, int t, int r, int b) {
 
 void TSContainer::PlaceFloatingChild(TSControl* child, const RECT& area) {
   if (child == nullptr || !child->IsVisible()) return;
-  const int x = child->GetFixedX();
-  const int y = child->GetFixedY();
-  const int w = child->GetFixedWidth();
-  const int h = child->GetFixedHeight();
+  const int64_t x = child->GetFixedX();
+  const int64_t y = child->GetFixedY();
+  const int64_t w = child->GetFixedWidth();
+  const int64_t h = child->GetFixedHeight();
   const RECT pad = child->GetPadding();
-  int left, top, right, bottom;
+  int64_t left, top, right, bottom;
   if (child->IsFloat()) {
     left = area.left + x;
     top = area.top + y;
@@ -231,7 +274,8 @@ void TSContainer::PlaceFloatingChild(TSControl* child, const RECT& area) {
     right = w != 0 ? x + w : area.right;
     bottom = h != 0 ? y + h : area.bottom;
   }
-  child->Place(left + pad.left, top + pad.top, right - pad.right, bottom - pad.bottom);
+  child->Place(ClampToInt(left + pad.left), ClampToInt(top + pad.top), ClampToInt(right - pad.right),
+               ClampToInt(bottom - pad.bottom));
 }
 
 namespace {
@@ -242,16 +286,26 @@ int ClampLength(int value, int minimum, int maximum) {
   return value;
 }
 
+// A length of what is left, never negative.
+int Rest(int64_t value) { return value > 0 ? ClampToInt(value) : 0; }
+
 }  // namespace
 
+// The layouts add up lengths in 64 bits: children and skins may give sizes
+// whose sum does not fit an int, and a wrapped sum would place children
+// backwards and hide the scroll bars. Coordinates are held within int only
+// where they are handed to a child.
+
 void TSContainer::PlaceVertical(const RECT& work) {
-  int W = work.right - work.left;
-  const int H = work.bottom - work.top;
   TSScrollbar* vbar = ShownVertical();
   TSScrollbar* hbar = ShownHorizontal();
-  if (hbar != nullptr) W += hbar->Range();
+  // Across the column children may be as wide as the scrolled content; only
+  // their desired widths count for the need, so the bar can still shrink.
+  const int W = AddClamped(Span(work.left, work.right), hbar != nullptr ? hbar->Range() : 0);
+  const int H = Span(work.top, work.bottom);
 
-  int stretchCount = 0, fixedTotal = 0, neededWidth = 0, n = 0;
+  int stretchCount = 0, neededWidth = 0, n = 0;
+  int64_t fixedTotal = 0;
   for (TSControl* c : children_) {
     if (!c->IsVisible() || Floating(c)) continue;
     const SIZE want = c->GetFixedSize(SIZE{W, H});
@@ -264,18 +318,16 @@ void TSContainer::PlaceVertical(const RECT& work) {
     }
     if (want.cx > neededWidth) neededWidth = want.cx;
     ++n;
-    fixedTotal += pad.top + pad.bottom + height;
+    fixedTotal += static_cast<int64_t>(pad.top) + pad.bottom + height;
   }
-  if (n > 1) fixedTotal += childPadding_ * (n - 1);
+  if (n > 1) fixedTotal += static_cast<int64_t>(childPadding_) * (n - 1);
   int stretchShare = 0;
-  if (stretchCount > 0) {
-    stretchShare = (H - fixedTotal) / stretchCount;
-    if (stretchShare < 0) stretchShare = 0;
-  }
+  if (stretchCount > 0) stretchShare = Rest((H - fixedTotal) / stretchCount);
 
-  int y = work.top - (vbar != nullptr ? vbar->Position() : 0);
-  const int x = work.left - (hbar != nullptr ? hbar->Position() : 0);
-  int remaining = H, fixedRemaining = fixedTotal, stretchSeen = 0, usedHeight = 0;
+  int64_t y = static_cast<int64_t>(work.top) - (vbar != nullptr ? vbar->Position() : 0);
+  const int64_t x = static_cast<int64_t>(work.left) - (hbar != nullptr ? hbar->Position() : 0);
+  int64_t remaining = H, fixedRemaining = fixedTotal, usedHeight = 0;
+  int stretchSeen = 0;
   for (TSControl* c : children_) {
     if (!c->IsVisible()) continue;
     if (Floating(c)) {
@@ -283,38 +335,42 @@ void TSContainer::PlaceVertical(const RECT& work) {
       continue;
     }
     const RECT pad = c->GetPadding();
-    remaining -= pad.top + pad.bottom;
-    const SIZE want = c->GetFixedSize(SIZE{W, remaining});
+    remaining -= static_cast<int64_t>(pad.top) + pad.bottom;
+    const SIZE want = c->GetFixedSize(SIZE{W, ClampToInt(remaining)});
     // The fixed total counted this child's clamped height; take off the same.
     const int fixedHeight = want.cy != 0 ? ClampLength(want.cy, c->GetMinHeight(), c->GetMaxHeight()) : 0;
-    fixedRemaining -= fixedHeight + pad.top + pad.bottom;
+    fixedRemaining -= static_cast<int64_t>(fixedHeight) + pad.top + pad.bottom;
     int height = want.cy;
     if (height == 0) {
       ++stretchSeen;
       height = stretchShare;
-      if (stretchSeen == stretchCount) height = remaining - fixedRemaining > 0 ? remaining - fixedRemaining : 0;
+      if (stretchSeen == stretchCount) height = Rest(remaining - fixedRemaining);
     }
     height = ClampLength(height, c->GetMinHeight(), c->GetMaxHeight());
     int width = want.cx < 0 ? 0 : want.cx;
-    if (width == 0) width = W - pad.left - pad.right > 0 ? W - pad.left - pad.right : 0;
+    if (width == 0) width = Rest(static_cast<int64_t>(W) - pad.left - pad.right);
     width = ClampLength(width, c->GetMinWidth(), c->GetMaxWidth());
-    c->Place(x + pad.left, y + pad.top, x + pad.left + width, y + pad.top + height);
+    c->Place(ClampToInt(x + pad.left), ClampToInt(y + pad.top), ClampToInt(x + pad.left + width),
+             ClampToInt(y + pad.top + height));
     fixedRemaining -= childPadding_;
-    remaining -= childPadding_ + height;
-    usedHeight += height + pad.top + pad.bottom;
-    y += childPadding_ + height + pad.top + pad.bottom;
+    remaining -= static_cast<int64_t>(childPadding_) + height;
+    usedHeight += static_cast<int64_t>(height) + pad.top + pad.bottom;
+    y += static_cast<int64_t>(childPadding_) + height + pad.top + pad.bottom;
   }
-  const int neededHeight = (n > 1 ? childPadding_ * (n - 1) : 0) + usedHeight;
-  FitScrollBars(work, neededWidth, neededHeight);
+  const int64_t neededHeight = (n > 1 ? static_cast<int64_t>(childPadding_) * (n - 1) : 0) + usedHeight;
+  FitScrollBars(work, neededWidth, ClampToInt(neededHeight));
 }
 
 void TSContainer::PlaceHorizontal(const RECT& work) {
-  int W = work.right - work.left;
-  const int H = work.bottom - work.top;
   TSScrollbar* hbar = ShownHorizontal();
-  if (hbar != nullptr) W += hbar->Range();
+  // Along the row the children share the view: a stretchable child sized
+  // from the scrolled content would report that content back as needed, and
+  // the bar's range could then never shrink.
+  const int W = Span(work.left, work.right);
+  const int H = Span(work.top, work.bottom);
 
-  int stretchCount = 0, fixedTotal = 0, neededHeight = 0, n = 0;
+  int stretchCount = 0, neededHeight = 0, n = 0;
+  int64_t fixedTotal = 0;
   for (TSControl* c : children_) {
     if (!c->IsVisible() || Floating(c)) continue;
     const SIZE want = c->GetFixedSize(SIZE{W, H});
@@ -327,17 +383,15 @@ void TSContainer::PlaceHorizontal(const RECT& work) {
     }
     if (want.cy > neededHeight) neededHeight = want.cy;
     ++n;
-    fixedTotal += pad.left + pad.right + width;
+    fixedTotal += static_cast<int64_t>(pad.left) + pad.right + width;
   }
-  if (n > 1) fixedTotal += childPadding_ * (n - 1);
+  if (n > 1) fixedTotal += static_cast<int64_t>(childPadding_) * (n - 1);
   int stretchShare = 0;
-  if (stretchCount > 0) {
-    stretchShare = (W - fixedTotal) / stretchCount;
-    if (stretchShare < 0) stretchShare = 0;
-  }
+  if (stretchCount > 0) stretchShare = Rest((W - fixedTotal) / stretchCount);
 
-  int x = work.left - (hbar != nullptr ? hbar->Position() : 0);
-  int remaining = W, fixedRemaining = fixedTotal, stretchSeen = 0, usedWidth = 0;
+  int64_t x = static_cast<int64_t>(work.left) - (hbar != nullptr ? hbar->Position() : 0);
+  int64_t remaining = W, fixedRemaining = fixedTotal, usedWidth = 0;
+  int stretchSeen = 0;
   for (TSControl* c : children_) {
     if (!c->IsVisible()) continue;
     if (Floating(c)) {
@@ -345,57 +399,74 @@ void TSContainer::PlaceHorizontal(const RECT& work) {
       continue;
     }
     const RECT pad = c->GetPadding();
-    const SIZE want = c->GetFixedSize(SIZE{remaining, H});
-    remaining -= pad.left + pad.right;
+    const SIZE want = c->GetFixedSize(SIZE{ClampToInt(remaining), H});
+    remaining -= static_cast<int64_t>(pad.left) + pad.right;
     const int fixedWidth = want.cx != 0 ? ClampLength(want.cx, c->GetMinWidth(), c->GetMaxWidth()) : 0;
-    fixedRemaining -= fixedWidth + pad.left + pad.right;
+    fixedRemaining -= static_cast<int64_t>(fixedWidth) + pad.left + pad.right;
     int width = want.cx;
     if (width == 0) {
       ++stretchSeen;
       width = stretchShare;
-      if (stretchSeen == stretchCount) width = remaining - fixedRemaining > 0 ? remaining - fixedRemaining : 0;
+      if (stretchSeen == stretchCount) width = Rest(remaining - fixedRemaining);
     }
     width = ClampLength(width, c->GetMinWidth(), c->GetMaxWidth());
     int height = want.cy < 0 ? 0 : want.cy;
-    if (height == 0) height = H - pad.top - pad.bottom > 0 ? H - pad.top - pad.bottom : 0;
+    if (height == 0) height = Rest(static_cast<int64_t>(H) - pad.top - pad.bottom);
     height = ClampLength(height, c->GetMinHeight(), c->GetMaxHeight());
-    const int y = work.top + pad.top;
-    c->Place(x + pad.left, y, x + pad.left + width, y + height);
+    const int64_t y = static_cast<int64_t>(work.top) + pad.top;
+    c->Place(ClampToInt(x + pad.left), ClampToInt(y), ClampToInt(x + pad.left + width), ClampToInt(y + height));
     fixedRemaining -= childPadding_;
-    remaining -= childPadding_ + width;
-    usedWidth += width + pad.left + pad.right;
-    x += childPadding_ + width + pad.left + pad.right;
+    remaining -= static_cast<int64_t>(childPadding_) + width;
+    usedWidth += static_cast<int64_t>(width) + pad.left + pad.right;
+    x += static_cast<int64_t>(childPadding_) + width + pad.left + pad.right;
   }
-  const int neededWidth = (n > 1 ? childPadding_ * (n - 1) : 0) + usedWidth;
-  FitScrollBars(work, neededWidth, neededHeight);
+  const int64_t neededWidth = (n > 1 ? static_cast<int64_t>(childPadding_) * (n - 1) : 0) + usedWidth;
+  FitScrollBars(work, ClampToInt(neededWidth), neededHeight);
 }
 
 void TSContainer::PlaceStacked(const RECT& work) {
   TSScrollbar* vbar = ShownVertical();
   TSScrollbar* hbar = ShownHorizontal();
-  const int workWidth = work.right - work.left;
-  const int workHeight = work.bottom - work.top;
-  const int x0 = work.left - (hbar != nullptr ? hbar->Position() : 0);
-  const int y0 = work.top - (vbar != nullptr ? vbar->Position() : 0);
-  const int W = workWidth + (hbar != nullptr ? hbar->Range() : 0);
-  const int H = workHeight + (vbar != nullptr ? vbar->Range() : 0);
+  const int workWidth = Span(work.left, work.right);
+  const int workHeight = Span(work.top, work.bottom);
+  const int64_t x0 = static_cast<int64_t>(work.left) - (hbar != nullptr ? hbar->Position() : 0);
+  const int64_t y0 = static_cast<int64_t>(work.top) - (vbar != nullptr ? vbar->Position() : 0);
+
+  // What the children of a fixed size need. Stretchable children cover the
+  // view, or all of that content when it is larger, but are measured as the
+  // view: sized from the scrolled area they would report that area back as
+  // needed, and a bar's range could then never shrink.
+  std::vector<SIZE> wants;
+  wants.reserve(children_.size());
   int neededWidth = 0, neededHeight = 0;
   for (TSControl* c : children_) {
+    SIZE want = {0, 0};
+    if (c->IsVisible() && !Floating(c)) {
+      want = c->GetFixedSize(SIZE{workWidth, workHeight});
+      if (want.cx > neededWidth) neededWidth = want.cx;
+      if (want.cy > neededHeight) neededHeight = want.cy;
+    }
+    wants.push_back(want);
+  }
+  const int64_t W = workWidth > neededWidth ? workWidth : neededWidth;
+  const int64_t H = workHeight > neededHeight ? workHeight : neededHeight;
+
+  for (size_t i = 0; i < children_.size(); ++i) {
+    TSControl* c = children_[i];
     if (!c->IsVisible()) continue;
     if (Floating(c)) {
       PlaceFloatingChild(c, work);
       continue;
     }
-    const SIZE want = c->GetFixedSize(SIZE{workWidth, workHeight});
+    const SIZE want = wants[i];
     const RECT pad = c->GetPadding();
-    const int width = want.cx != 0 ? want.cx : W - pad.left - pad.right;
-    const int height = want.cy != 0 ? want.cy : H - pad.top - pad.bottom;
-    int x = x0, y = y0;
+    const int64_t width = want.cx != 0 ? want.cx : W - pad.left - pad.right;
+    const int64_t height = want.cy != 0 ? want.cy : H - pad.top - pad.bottom;
+    int64_t x = x0, y = y0;
     if (c->format() & kFormatCenter) x += (workWidth - width) / 2;
     if (c->format() & kFormatVCenter) y += (workHeight - height) / 2;
-    c->Place(x + pad.left, y + pad.top, x + pad.left + width, y + pad.top + height);
-    if (width > neededWidth) neededWidth = width;
-    if (height > neededHeight) neededHeight = height;
+    c->Place(ClampToInt(x + pad.left), ClampToInt(y + pad.top), ClampToInt(x + pad.left + width),
+             ClampToInt(y + pad.top + height));
   }
   FitScrollBars(work, neededWidth, neededHeight);
 }
@@ -404,14 +475,17 @@ void TSGridLayout::Place(int l, int t, int r, int b) {
   const RECT work = BeginPlace(l, t, r, b);
   TSScrollbar* vbar = ShownVertical();
   TSScrollbar* hbar = ShownHorizontal();
-  const int x0 = work.left - (hbar != nullptr ? hbar->Position() : 0);
-  int x = x0;
-  int y = work.top - (vbar != nullptr ? vbar->Position() : 0);
-  int cellWidth = cellWidth_;
-  if (cellWidth == 0 && columnCount_ != 0) cellWidth = (work.right - work.left) / columnCount_;
-  int cellHeight = cellHeight_;
-  if (cellHeight == 0 && rowCount_ != 0) cellHeight = (work.bottom - work.top) / rowCount_;
-  int placed = 0, rows = 0;
+  // A negative count is a bad value and counts as none.
+  const int64_t columns = columnCount_ > 0 ? columnCount_ : 0;
+  const int64_t rowsWanted = rowCount_ > 0 ? rowCount_ : 0;
+  const int64_t x0 = static_cast<int64_t>(work.left) - (hbar != nullptr ? hbar->Position() : 0);
+  int64_t x = x0;
+  int64_t y = static_cast<int64_t>(work.top) - (vbar != nullptr ? vbar->Position() : 0);
+  int64_t cellWidth = cellWidth_;
+  if (cellWidth == 0 && columns != 0) cellWidth = Span(work.left, work.right) / columns;
+  int64_t cellHeight = cellHeight_;
+  if (cellHeight == 0 && rowsWanted != 0) cellHeight = Span(work.top, work.bottom) / rowsWanted;
+  int64_t placed = 0, rows = 0;
   for (TSControl* c : children_) {
     if (!c->IsVisible()) continue;
     if (Floating(c)) {
@@ -420,18 +494,18 @@ void TSGridLayout::Place(int l, int t, int r, int b) {
     }
     if (placed == 0) {
       rows = 1;
-    } else if (columnCount_ != 0 && placed % columnCount_ == 0) {
+    } else if (columns != 0 && placed % columns == 0) {
       y += cellHeight;
       x = x0;
       ++rows;
     }
-    c->Place(x, y, x + cellWidth, y + cellHeight);
+    c->Place(ClampToInt(x), ClampToInt(y), ClampToInt(x + cellWidth), ClampToInt(y + cellHeight));
     x += cellWidth;
     ++placed;
   }
   // Without a column count every child sits in the one row.
-  const int columns = columnCount_ != 0 && columnCount_ < placed ? columnCount_ : placed;
-  FitScrollBars(work, cellWidth * columns, rows * cellHeight);
+  const int64_t across = columns != 0 && columns < placed ? columns : placed;
+  FitScrollBars(work, ClampToInt(cellWidth * across), ClampToInt(rows * cellHeight));
 }
 
 void TSGridLayout::SetAttribute(const std::wstring& name, const std::wstring& value) {
@@ -480,18 +554,18 @@ void TSContainer::EnableScrollBars(bool vertical, bool horizontal) {
 
 void TSContainer::FitScrollBars(const RECT& area, int neededWidth, int neededHeight) {
   bool changed = false;
-  const int areaWidth = area.right - area.left;
-  const int areaHeight = area.bottom - area.top;
+  const int areaWidth = Span(area.left, area.right);
+  const int areaHeight = Span(area.top, area.bottom);
   if (TSScrollbar* bar = verticalScrollBar_.get()) {
     if (areaHeight < neededHeight) {
       if (bar->IsVisible()) {
         const int before = bar->Position();
-        bar->SetRange(neededHeight - areaHeight);
+        bar->SetRange(Span(areaHeight, neededHeight));
         changed = bar->Position() != before;
       } else {
         bar->SetVisible(true);
         bar->SetEnabled(true);
-        bar->SetRange(neededHeight - areaHeight);
+        bar->SetRange(Span(areaHeight, neededHeight));
         bar->SetPosition(0);
         changed = true;
       }
@@ -504,21 +578,21 @@ void TSContainer::FitScrollBars(const RECT& area, int neededWidth, int neededHei
       bar->SetRange(0);
       changed = true;
     }
-    bar->Place(area.right, area.top, area.right + bar->GetFixedWidth(), area.bottom);
+    bar->Place(area.right, area.top, AddClamped(area.right, bar->GetFixedWidth()), area.bottom);
   }
   if (TSScrollbar* bar = horizontalScrollBar_.get()) {
     if (areaWidth < neededWidth) {
       if (bar->IsVisible()) {
         const int before = bar->Position();
-        bar->SetRange(neededWidth - areaWidth);
+        bar->SetRange(Span(areaWidth, neededWidth));
         changed |= bar->Position() != before;
       } else {
         bar->SetVisible(true);
-        bar->SetRange(neededWidth - areaWidth);
+        bar->SetRange(Span(areaWidth, neededWidth));
         bar->SetPosition(0);
         changed = true;
       }
-      bar->Place(area.left, area.bottom, area.right, area.bottom + bar->GetFixedHeight());
+      bar->Place(area.left, area.bottom, area.right, AddClamped(area.bottom, bar->GetFixedHeight()));
     } else if (bar->IsVisible()) {
       bar->SetVisible(false);
       bar->SetRange(0);
@@ -564,66 +638,65 @@ void TSContainer::ScrollTo(int x, int y) {
     if (!c->IsVisible() || Floating(c)) continue;
     const SIZE want = c->GetFixedSize(SIZE{0, 0});
     const RECT r = c->GetRect();
-    c->Place(r.left - dx, r.top - dy, want.cx != 0 ? r.left + want.cx - dx : r.right - dx,
-             want.cy != 0 ? r.top + want.cy - dy : r.bottom - dy);
+    const int64_t right = want.cx != 0 ? static_cast<int64_t>(r.left) + want.cx : r.right;
+    const int64_t bottom = want.cy != 0 ? static_cast<int64_t>(r.top) + want.cy : r.bottom;
+    c->Place(AddClamped(r.left, -dx), AddClamped(r.top, -dy), ClampToInt(right - dx), ClampToInt(bottom - dy));
   }
   Invalidate();
 }
 
-namespace {
-
-// a + b, held within int (skins can set absurd line sizes).
-int Shift(int a, long long b) {
-  const long long sum = a + b;
-  return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : static_cast<int>(sum);
+int TSContainer::VerticalPage() const {
+  int64_t page = static_cast<int64_t>(Span(position_.top, position_.bottom)) - inset_.top - inset_.bottom;
+  if (TSScrollbar* bar = ShownHorizontal()) page -= bar->GetFixedHeight();
+  return ClampToInt(page);
 }
 
-}  // namespace
+int TSContainer::HorizontalPage() const {
+  int64_t page = static_cast<int64_t>(Span(position_.left, position_.right)) - inset_.left - inset_.right;
+  if (TSScrollbar* bar = ShownVertical()) page -= bar->GetFixedWidth();
+  return ClampToInt(page);
+}
 
 void TSContainer::ScrollLineUp() {
   if (!verticalScrollBar_) return;
   const POINT at = ScrollPosition();
-  ScrollTo(at.x, Shift(at.y, -static_cast<long long>(verticalScrollBar_->LineSize())));
+  ScrollTo(at.x, AddClamped(at.y, -static_cast<int64_t>(verticalScrollBar_->LineSize())));
 }
 
 void TSContainer::ScrollLineDown() {
   if (!verticalScrollBar_) return;
   const POINT at = ScrollPosition();
-  ScrollTo(at.x, Shift(at.y, verticalScrollBar_->LineSize()));
+  ScrollTo(at.x, AddClamped(at.y, verticalScrollBar_->LineSize()));
 }
 
 void TSContainer::ScrollPageUp() {
   const POINT at = ScrollPosition();
-  int page = GetHeight() - inset_.top - inset_.bottom;
-  if (TSScrollbar* bar = ShownHorizontal()) page -= bar->GetFixedHeight();
-  ScrollTo(at.x, Shift(at.y, -static_cast<long long>(page)));
+  const int page = VerticalPage();
+  ScrollTo(at.x, AddClamped(at.y, -static_cast<int64_t>(page)));
 }
 
 void TSContainer::ScrollPageDown() {
   const POINT at = ScrollPosition();
-  int page = GetHeight() - inset_.top - inset_.bottom;
-  if (TSScrollbar* bar = ShownHorizontal()) page -= bar->GetFixedHeight();
-  ScrollTo(at.x, Shift(at.y, page));
+  const int page = VerticalPage();
+  ScrollTo(at.x, AddClamped(at.y, page));
 }
 
 void TSContainer::ScrollToTop() { ScrollTo(ScrollPosition().x, 0); }
 
 void TSContainer::ScrollToBottom() { ScrollTo(ScrollPosition().x, ScrollRange().cy); }
 
-void TSContainer::ScrollLineLeft() { ScrollTo(ScrollPosition().x - 8, ScrollPosition().y); }
+void TSContainer::ScrollLineLeft() { ScrollTo(AddClamped(ScrollPosition().x, -8), ScrollPosition().y); }
 
-void TSContainer::ScrollLineRight() { ScrollTo(ScrollPosition().x + 8, ScrollPosition().y); }
+void TSContainer::ScrollLineRight() { ScrollTo(AddClamped(ScrollPosition().x, 8), ScrollPosition().y); }
 
 void TSContainer::ScrollPageLeft() {
-  int page = GetWidth() - inset_.left - inset_.right;
-  if (TSScrollbar* bar = ShownVertical()) page -= bar->GetFixedWidth();
-  ScrollTo(Shift(ScrollPosition().x, -static_cast<long long>(page)), ScrollPosition().y);
+  const int page = HorizontalPage();
+  ScrollTo(AddClamped(ScrollPosition().x, -static_cast<int64_t>(page)), ScrollPosition().y);
 }
 
 void TSContainer::ScrollPageRight() {
-  int page = GetWidth() - inset_.left - inset_.right;
-  if (TSScrollbar* bar = ShownVertical()) page -= bar->GetFixedWidth();
-  ScrollTo(Shift(ScrollPosition().x, page), ScrollPosition().y);
+  const int page = HorizontalPage();
+  ScrollTo(AddClamped(ScrollPosition().x, page), ScrollPosition().y);
 }
 
 void TSContainer::ScrollToLeftEdge() { ScrollTo(0, ScrollPosition().y); }

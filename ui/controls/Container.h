@@ -103,6 +103,14 @@ class TSContainer : public TSControl {
   // Gives |control| this container as parent and its manager, and records
   // the names and ids of its subtree in the manager.
   void Introduce(TSControl* control);
+  // A child leaves without being destroyed: the manager forgets its subtree
+  // and it loses its parent and manager links.
+  void Release(TSControl* control);
+  // The rectangle less the inset.
+  RECT InsetRect() const;
+  // One page of scrolling: the height (width) less the inset and the other bar.
+  int VerticalPage() const;
+  int HorizontalPage() const;
   // Stores the rectangle and answers the work area: the rectangle less the
   // inset and the visible bars.
   RECT BeginPlace(int l, int t, int r, int b);

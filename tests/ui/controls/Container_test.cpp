@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -237,6 +238,89 @@ TEST_F(ScrollingTest, OverflowShowsTheBarAndShrinkingHidesIt) {
   EXPECT_TRUE(RectIs(children_[0], 0, 0, 100, 60));
 }
 
+TEST_F(ScrollingTest, BarsGoAwayOnceTheContentFitsAgain) {
+  // A stretchable child beside or under a wide (tall) one: once the wide one
+  // shrinks, the content fits and the bar must go, whatever the stretchable
+  // child was given while the bar was shown.
+  struct Case {
+    const char* name;
+    TSContainer* (*make)();
+    const wchar_t* bar;  // attribute naming the bar
+    bool vertical;       // the bar scrolls up and down
+  } const cases[] = {
+      {"row", [] { return static_cast<TSContainer*>(new TSHorizontalLayout); }, L"hscrollbar", false},
+      {"stack across", [] { return new TSContainer; }, L"hscrollbar", false},
+      {"stack down", [] { return new TSContainer; }, L"vscrollbar", true},
+      {"column", [] { return static_cast<TSContainer*>(new TSVerticalLayout); }, L"vscrollbar", true},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<TSContainer> box(c.make());
+    box->Attach(&manager_);
+    box->SetAttribute(c.bar, c.vertical ? L"bar" : L"hbar");
+    TSScrollbar* bar = c.vertical ? box->VerticalScrollBar() : box->HorizontalScrollBar();
+    ASSERT_NE(bar, nullptr) << c.name;
+    TSControl* big = Add(box.get(), c.vertical ? 0 : 300, c.vertical ? 300 : 0);
+    TSControl* stretch = Add(box.get(), 0, 0);
+    box->Place(0, 0, 100, 100);
+    EXPECT_TRUE(bar->IsVisible()) << c.name;
+    EXPECT_GT(bar->Range(), 0) << c.name;
+    if (c.vertical) {
+      big->SetFixedHeight(40);
+    } else {
+      big->SetFixedWidth(40);
+    }
+    box->Place(0, 0, 100, 100);
+    EXPECT_FALSE(bar->IsVisible()) << c.name;
+    EXPECT_EQ(bar->Range(), 0) << c.name;
+    const RECT r = stretch->GetRect();
+    EXPECT_LE(c.vertical ? r.bottom : r.right, 100) << c.name;
+    // A fresh bar (range 100 until fitted) over content that fits goes at once.
+    std::unique_ptr<TSContainer> fresh(c.make());
+    fresh->Attach(&manager_);
+    fresh->SetAttribute(c.bar, c.vertical ? L"bar" : L"hbar");
+    Add(fresh.get(), 0, 0);
+    fresh->Place(0, 0, 100, 100);
+    const TSScrollbar* freshBar = c.vertical ? fresh->VerticalScrollBar() : fresh->HorizontalScrollBar();
+    EXPECT_FALSE(freshBar->IsVisible()) << c.name;
+    EXPECT_EQ(freshBar->Range(), 0) << c.name;
+  }
+}
+
+TEST_F(ScrollingTest, HugeSizesNeitherWrapNorHideTheBars) {
+  // Three children of INT_MAX / 2: their sum does not fit an int.
+  const int half = INT_MAX / 2;
+  layout_->SetAttribute(L"vscrollbar", L"bar");
+  Fill({half, half, half});
+  layout_->Place(0, 0, 100, 100);
+  TSScrollbar* bar = layout_->VerticalScrollBar();
+  EXPECT_TRUE(bar->IsVisible());
+  EXPECT_EQ(bar->Range(), INT_MAX - 100);
+  EXPECT_TRUE(RectIs(children_[1], 0, half, 90, 2 * half));
+  EXPECT_TRUE(RectIs(children_[2], 0, 2 * half, 90, INT_MAX));  // held at the edge, not wrapped
+
+  TSHorizontalLayout row;
+  row.Attach(&manager_);
+  row.SetAttribute(L"hscrollbar", L"hbar");
+  TSControl* last = nullptr;
+  for (int i = 0; i < 3; ++i) last = Add(&row, half, 0);
+  row.Place(0, 0, 100, 100);
+  EXPECT_TRUE(row.HorizontalScrollBar()->IsVisible());
+  EXPECT_EQ(row.ScrollRange().cx, INT_MAX - 100);
+  EXPECT_TRUE(RectIs(last, 2 * half, 0, INT_MAX, 94));
+
+  TSGridLayout grid;
+  grid.Attach(&manager_);
+  grid.ApplyAttributes(L"hscrollbar=\"hbar\" column=\"3\" gridwidth=\"1000000000\" gridheight=\"10\"");
+  for (int i = 0; i < 3; ++i) last = Add(&grid, 0, 0);
+  grid.Place(0, 0, 100, 100);
+  EXPECT_TRUE(grid.HorizontalScrollBar()->IsVisible());
+  EXPECT_EQ(grid.ScrollRange().cx, INT_MAX - 100);
+  EXPECT_TRUE(RectIs(last, 2000000000, 0, INT_MAX, 10));
+  // Scrolling by the whole range does not wrap the children either.
+  grid.ScrollToRightEdge();
+  EXPECT_TRUE(RectIs(last, 2000000000 - (INT_MAX - 100), 0, 100, 10));
+}
+
 TEST_F(ScrollingTest, AlwaysShownBarStaysWithRangeZero) {
   layout_->ApplyAttributes(L"alwayshowvscroll=\"true\" vscrollbar=\"bar\"");
   Fill({60, 70});
@@ -387,6 +471,96 @@ TEST(ContainerList, MoveKeepsTheObjectAndOutOfRangeFails) {
   EXPECT_EQ(box.IndexOfChild(a), 0);
   EXPECT_FALSE(box.AddChild(nullptr));
   EXPECT_EQ(box.ChildCount(), 3);
+}
+
+TEST(ContainerList, ChildrenThatOutliveTheirContainerLoseTheirLinks) {
+  // With autodestroy="false" a removed child lives on: it must not keep a
+  // parent that may be gone, nor stay known to the manager by name or id.
+  struct Case {
+    const char* name;
+    void (*remove)(std::unique_ptr<TSContainer>& box, TSControl* child);
+  } const cases[] = {
+      {"RemoveChild", [](std::unique_ptr<TSContainer>& box, TSControl* c) { EXPECT_TRUE(box->RemoveChild(c)); }},
+      {"RemoveChildAt", [](std::unique_ptr<TSContainer>& box, TSControl*) { EXPECT_TRUE(box->RemoveChildAt(0)); }},
+      {"RemoveAllChildren", [](std::unique_ptr<TSContainer>& box, TSControl*) { box->RemoveAllChildren(); }},
+      {"ReplaceChildAt",
+       [](std::unique_ptr<TSContainer>& box, TSControl*) { EXPECT_TRUE(box->ReplaceChildAt(0, new RecordingControl)); }},
+      {"destroying the container", [](std::unique_ptr<TSContainer>& box, TSControl*) { box.reset(); }},
+  };
+  for (const Case& c : cases) {
+    TSAnimationManager manager;
+    std::unique_ptr<TSContainer> kept(new TSVerticalLayout);
+    kept->SetName(L"kept");
+    TSControl* leaf = Add(kept.get(), 1, 1, L"name=\"leaf\" id=\"7\"");
+    std::unique_ptr<TSContainer> box(new TSHorizontalLayout);
+    box->Attach(&manager);
+    box->SetAttribute(L"autodestroy", L"false");
+    ASSERT_TRUE(box->AddChild(kept.get()));
+    ASSERT_EQ(kept->GetParent(), box.get());
+    ASSERT_EQ(manager.ControlById(7), leaf);
+    c.remove(box, kept.get());
+    EXPECT_EQ(kept->GetParent(), nullptr) << c.name;
+    EXPECT_EQ(kept->GetManager(), nullptr) << c.name;
+    EXPECT_EQ(leaf->GetManager(), nullptr) << c.name;
+    EXPECT_EQ(leaf->GetParent(), kept.get()) << c.name;  // its own subtree stays whole
+    EXPECT_EQ(manager.ControlByName(L"kept"), nullptr) << c.name;
+    EXPECT_EQ(manager.ControlByName(L"leaf"), nullptr) << c.name;
+    EXPECT_EQ(manager.ControlById(7), nullptr) << c.name;
+  }
+}
+
+// A Find visitor that lists the controls it is shown and finds none.
+TSControl* Visit(TSControl* control, void* data) {
+  static_cast<std::vector<TSControl*>*>(data)->push_back(control);
+  return nullptr;
+}
+
+TEST(ContainerFind, EveryControlIsVisitedOnceInTheOrderTheFlagsAsk) {
+  TSVerticalLayout root;
+  TSVerticalLayout* a = new TSVerticalLayout;
+  root.AddChild(a);
+  TSControl* a1 = Add(a, 1, 1);
+  TSHorizontalLayout* b = new TSHorizontalLayout;
+  root.AddChild(b);
+  struct Case {
+    unsigned flags;
+    std::vector<TSControl*> want;
+  } const cases[] = {
+      {0, {a1, a, b, &root}},
+      {kFindMeFirst, {&root, a, a1, b}},
+      {kFindTopFirst, {b, a1, a, &root}},
+      {kFindMeFirst | kFindTopFirst, {&root, b, a, a1}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TSControl*> seen;
+    EXPECT_EQ(root.Find(&Visit, &seen, c.flags), nullptr);
+    EXPECT_EQ(seen, c.want) << std::hex << c.flags;
+  }
+}
+
+TEST(ContainerFind, TabMovesThroughTabStopContainersAndWraps) {
+  testing::TestWindow window;
+  HWND hwnd = window.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 200, 100);
+  ASSERT_NE(hwnd, nullptr);
+  std::unique_ptr<TSVerticalLayout> root(new TSVerticalLayout);
+  TSVerticalLayout* a = new TSVerticalLayout;
+  TSVerticalLayout* b = new TSVerticalLayout;
+  a->SetAttribute(L"flags", L"tabstop");
+  b->SetAttribute(L"flags", L"tabstop");
+  root->AddChild(a);
+  root->AddChild(b);
+  window.manager().AttachRoot(std::move(root));
+  ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  ::UpdateWindow(hwnd);
+  ASSERT_EQ(window.manager().FocusedControl(), a);
+  const TSControl* const order[] = {b, a, b};
+  for (const TSControl* want : order) {
+    EXPECT_TRUE(window.manager().PreTranslate(WM_KEYDOWN, VK_TAB));
+    EXPECT_EQ(window.manager().FocusedControl(), want);
+  }
+  window.manager().FocusNextTabStop(false);
+  EXPECT_EQ(window.manager().FocusedControl(), a);
+  ::DestroyWindow(hwnd);
 }
 
 TEST(ContainerFind, LaterSiblingsWinAndScrollBarsComeFirst) {
