@@ -1,12 +1,12 @@
 // TSScrollbar: the windowless scroll bar of containers and drop-down lists.
 #include "ui/controls/Scrollbar.h"
 
-#include <climits>
 #include <cstdint>
 #include <cwchar>
 
 #include "ui/controls/Container.h"
 #include "ui/core/AnimationManager.h"
+#include "ui/core/Arithmetic.h"
 #include "ui/core/Render.h"
 
 namespace Tessera {
@@ -17,16 +17,6 @@ namespace {
 const DWORD kOutlineColor = 0xFF85E4FF;
 
 const RECT kEmpty = {0, 0, 0, 0};
-
-int ClampToInt(int64_t v) {
-  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
-}
-
-// (a × b) / c in 64 bits, truncating toward zero, kept within int; 0 when c is 0.
-int MulDivTrunc(int64_t a, int64_t b, int64_t c) {
-  if (c == 0) return 0;
-  return ClampToInt(a * b / c);
-}
 
 }  // namespace
 
@@ -167,8 +157,10 @@ void TSScrollbar::PaintPart(HDC dc, int part, const RECT& rect) {
 void TSScrollbar::Paint(HDC dc, const RECT& area) {
   if (!IsVisible() || !::IntersectRect(&paintRect_, &area, &position_)) return;
   PaintPart(dc, kBackground, partRects_[kBackground]);
-  PaintPart(dc, kButton1, partRects_[kButton1]);
-  PaintPart(dc, kButton2, partRects_[kButton2]);
+  // A hidden button keeps an empty rectangle; as a "dest" it would read as
+  // "the bar's own edges" and cover the whole bar, so it is not drawn.
+  if (!::IsRectEmpty(&partRects_[kButton1])) PaintPart(dc, kButton1, partRects_[kButton1]);
+  if (!::IsRectEmpty(&partRects_[kButton2])) PaintPart(dc, kButton2, partRects_[kButton2]);
   if (ThumbEmpty()) return;
   partStates_[kGrip] = partStates_[kThumb];
   PaintPart(dc, kThumb, partRects_[kThumb]);

@@ -265,6 +265,43 @@ TEST(ScrollbarPaint, StateImagesInPriorityOrderAtTheirPartsRectangles) {
   EXPECT_TRUE(bar.PartState(TSScrollbar::kButton1) & kStateDisabled);
 }
 
+TEST(ScrollbarPaint, HiddenButtonsDrawNothing) {
+  // A hidden button keeps an empty rectangle; drawn with it as "dest" its
+  // image would cover the whole bar.
+  TSResourceCache::Instance().SetModuleInstance(::GetModuleHandleW(nullptr));
+  struct Case {
+    const wchar_t* hide;
+    bool horizontal;
+  } const cases[] = {
+      {L"showbutton1=\"false\"", false},
+      {L"showbutton2=\"false\"", false},
+      {L"showbutton1=\"false\"", true},
+      {L"showbutton2=\"false\"", true},
+  };
+  for (const Case& c : cases) {
+    TSScrollbar bar;
+    bar.SetRange(0);  // no thumb: only the buttons draw
+    bar.SetHorizontal(c.horizontal);
+    bar.ApplyAttributes(c.hide);
+    bar.ApplyAttributes(
+        L"button1normalimage=\"res='149' restype='PNG' source='0,75,15,90'\" "
+        L"button2normalimage=\"res='149' restype='PNG' source='0,75,15,90'\"");
+    if (c.horizontal) {
+      bar.Place(0, 0, 100, 16);
+    } else {
+      bar.Place(0, 0, 16, 100);
+    }
+    Canvas canvas(100, 100);
+    bar.Paint(canvas.dc(), RECT{0, 0, 100, 100});
+    const bool firstShown = c.hide[10] == L'2';
+    const int x = c.horizontal ? 50 : 8;
+    const int y = c.horizontal ? 8 : 50;
+    EXPECT_EQ(canvas.At(x, y), 0u) << c.hide << c.horizontal;  // the middle of the bar stays empty
+    EXPECT_EQ(canvas.At(c.horizontal ? 2 : 8, c.horizontal ? 8 : 2), firstShown ? kGreen : 0u) << c.hide;
+    EXPECT_EQ(canvas.At(c.horizontal ? 97 : 8, c.horizontal ? 8 : 97), firstShown ? 0u : kGreen) << c.hide;
+  }
+}
+
 // --- The repeat timer on a real window ------------------------------------------------------------
 
 TEST(ScrollbarTimer, PressStartsTimerTenAndReleaseStopsIt) {
