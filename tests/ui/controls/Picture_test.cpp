@@ -170,11 +170,12 @@ TEST(Picture, AnimatedGifPlaysOnItsThreadWhichOnlyInvalidatesThePicture) {
   }, 5000));
   EXPECT_EQ(seen, (std::set<DWORD>{0xFFFF0000, 0xFF0000FF}));
 
-  // Four steps take at least four delays of 100 ms (less the timer's granularity).
+  // Four more steps take at least three whole delays of 100 ms (less the
+  // clock's granularity): frames of delays 0 and 10 both stay 100 ms.
   const int from = picture->StepCount();
   const DWORD start = ::GetTickCount();
   ASSERT_TRUE(PumpUntil([&] { return picture->StepCount() >= from + 4; }, 5000));
-  EXPECT_GE(::GetTickCount() - start, 300u);
+  EXPECT_GE(::GetTickCount() - start, 270u);
 
   // With the window validated and no message dispatched, the next step
   // leaves exactly the picture's rectangle to be painted.
