@@ -82,6 +82,10 @@ bool GetTempFolder(std::wstring& folder) {
 }
 
 bool MakeTempFileName(const std::wstring& folder, const std::wstring& prefix, std::wstring& name) {
+  // The name adds up to 14 characters to the folder and must fit in MAX_PATH;
+  // the platform does not check that against the buffer, so a longer folder
+  // (the long form of a short temporary path may be much longer) is refused.
+  if (folder.size() > MAX_PATH - 14) return false;
   wchar_t buffer[MAX_PATH + 2] = {};
   if (::GetTempFileNameW(folder.c_str(), prefix.c_str(), 0, buffer) == 0) return false;
   name = buffer;

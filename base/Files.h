@@ -33,6 +33,7 @@ bool GetWindowsFolder(std::wstring& folder);
 // The temporary folder in its long form (the short form when that fails).
 bool GetTempFolder(std::wstring& folder);
 // Creates an empty, uniquely named file in |folder| and returns its name.
+// False for a folder longer than MAX_PATH - 14 characters.
 bool MakeTempFileName(const std::wstring& folder, const std::wstring& prefix, std::wstring& name);
 // The full form of |path|; |fileNamePart| gets the index where the file name
 // starts (the full path's length when it has none).

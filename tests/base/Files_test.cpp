@@ -65,6 +65,36 @@ TEST(GetFullPath, GivesFullPathAndFileNamePart) {
   EXPECT_FALSE(GetFullPath(L"C:\\" + std::wstring(600, L'x'), full, &part));
 }
 
+// The short (8.3) form of |path|, or empty.
+std::wstring ShortForm(const std::wstring& path) {
+  wchar_t buffer[MAX_PATH] = {};
+  const DWORD n = ::GetShortPathNameW(path.c_str(), buffer, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::wstring(buffer, n) : std::wstring();
+}
+
+// Makes the folder |path| below |base|, which exists, one level at a time.
+bool MakeFolders(const std::wstring& base, const std::wstring& path) {
+  for (size_t at = path.find(L'\\', base.size() + 1); ; at = path.find(L'\\', at + 1)) {
+    const std::wstring level = path.substr(0, at);
+    if (!::CreateDirectoryW(level.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    if (at == std::wstring::npos) return true;
+  }
+}
+
+// A folder below |base| whose path, with a final backslash, is |length|
+// characters long, in levels of at most 200 characters.
+std::wstring FolderOfLength(const std::wstring& base, size_t length) {
+  const size_t target = length - 1;
+  std::wstring path = base;
+  while (path.size() < target) {
+    const size_t remaining = target - path.size();  // the separator and the level's name
+    size_t level = remaining - 1;
+    if (level > 200) level = remaining - 3 > 200 ? 200 : remaining - 3;  // room for one more level
+    path += L"\\" + std::wstring(level, L'k');
+  }
+  return path;
+}
+
 TEST(Folders, WindowsAndTemporaryFoldersExist) {
   std::wstring windows;
   ASSERT_TRUE(GetWindowsFolder(windows));
@@ -73,7 +103,19 @@ TEST(Folders, WindowsAndTemporaryFoldersExist) {
   ASSERT_TRUE(GetTempFolder(temp));
   EXPECT_TRUE(FileOrFolderExists(temp));
   EXPECT_EQ(L'\\', temp.back());
-  EXPECT_EQ(std::wstring::npos, temp.find(L'~'));  // the long form
+}
+
+TEST(Folders, TemporaryFolderNamedInItsShortFormComesBackInItsLongForm) {
+  TempDir dir;
+  const std::wstring longFolder = dir.Join(L"kimzu temporary folder with a long name");
+  ASSERT_TRUE(::CreateDirectoryW(longFolder.c_str(), nullptr));
+  const std::wstring shortFolder = ShortForm(longFolder);
+  ASSERT_NE(std::wstring::npos, shortFolder.find(L'~')) << shortFolder;  // the platform made a short name
+  kimzu_test::ScopedEnv tmp(L"TMP", shortFolder);
+  std::wstring temp;
+  ASSERT_TRUE(GetTempFolder(temp));
+  EXPECT_EQ(longFolder + L"\\", temp);
+  EXPECT_EQ(std::wstring::npos, temp.find(L'~'));
 }
 
 // --- Existence rules --------------------------------------------------------------------
@@ -156,6 +198,39 @@ TEST(TempFile, MakesAFileAndDeletesItWhenGone) {
     EXPECT_TRUE(FileExists(second));
   }
   EXPECT_FALSE(FileExists(second));
+}
+
+TEST(TempFile, FolderTooLongForATemporaryNameFallsBackToTheWindowsFolder) {
+  std::wstring windows;
+  ASSERT_TRUE(GetWindowsFolder(windows));
+  struct Case {
+    size_t length;      // the temporary folder's length with its final backslash
+    bool viaShortForm;  // TMP names it in its short form
+    bool fits;          // a name can be made in it
+  };
+  // A name adds up to 13 characters and must stay within MAX_PATH; a long
+  // form may reach far beyond MAX_PATH behind a short one.
+  for (const Case& c : {Case{MAX_PATH - 14, false, true}, Case{MAX_PATH - 13, false, false},
+                        Case{MAX_PATH - 1, false, false}, Case{480, true, false}}) {
+    SCOPED_TRACE(c.length);
+    TempDir dir;
+    const std::wstring folder = FolderOfLength(dir.path(), c.length);
+    ASSERT_EQ(c.length, folder.size() + 1);
+    ASSERT_TRUE(MakeFolders(dir.path(), folder));
+    const std::wstring named = c.viaShortForm ? ShortForm(folder) : folder;
+    ASSERT_FALSE(named.empty());
+    kimzu_test::ScopedEnv tmp(L"TMP", named);
+    std::wstring temp;
+    ASSERT_TRUE(GetTempFolder(temp));
+    ASSERT_EQ(folder + L"\\", temp);
+
+    TempFile file;
+    const std::wstring name = file.Create(L"MC~");
+    ASSERT_FALSE(name.empty());
+    EXPECT_TRUE(FileExists(name));
+    const std::wstring expectedFolder = c.fits ? temp : windows + L"\\";
+    EXPECT_EQ(expectedFolder, name.substr(0, name.find_last_of(L'\\') + 1)) << name;
+  }
 }
 
 // --- ReadIniSection ---------------------------------------------------------------------------
