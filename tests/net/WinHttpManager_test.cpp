@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Handles.h"
 #include "base/Thread.h"
 #include "net/WinHttp.h"
 #include "tests/support/TestSupport.h"
@@ -69,23 +70,45 @@ class ManagerTest : public ::testing::Test {
   CountingReceiver receiver_;
 };
 
-TEST(TSThread, RunsTheProcedureAndCatchesExceptions) {
-  static volatile LONG ran = 0;
+// What a procedure saw of its own thread, and the event that lets it end.
+struct ThreadProbe {
+  TSThread* thread = nullptr;
+  HANDLE release = nullptr;
+  volatile LONG sawRunning = -1;  // running() as the procedure saw it: 1 or 0
+  bool throws = false;
+};
+
+TEST(TSThread, RunsTheProcedureAndClearsItsFlagAsItLeaves) {
   TSThread empty(nullptr, nullptr);
   EXPECT_FALSE(empty.Start());
 
-  TSThread plain(const_cast<LONG*>(&ran), [](void* owner) { ::InterlockedIncrement(static_cast<LONG*>(owner)); });
-  ASSERT_TRUE(plain.Start());
-  EXPECT_NE(0u, plain.id());
-  plain.Join();
-  EXPECT_EQ(1, ran);
-  EXPECT_FALSE(plain.HasThread());
-  EXPECT_FALSE(plain.running());
-
-  TSThread throwing(nullptr, [](void*) { throw 42; });
-  ASSERT_TRUE(throwing.Start());
-  throwing.Join();  // the exception did not end the process
-  EXPECT_FALSE(throwing.running());
+  // A procedure that returns, and one whose exception the thread catches.
+  for (bool throws : {false, true}) {
+    SCOPED_TRACE(throws ? "throws" : "returns");
+    UniqueHandle release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ThreadProbe probe;
+    probe.release = release.Get();
+    probe.throws = throws;
+    TSThread thread(&probe, [](void* owner) {
+      ThreadProbe* p = static_cast<ThreadProbe*>(owner);
+      ::InterlockedExchange(&p->sawRunning, p->thread->running() ? 1 : 0);
+      ::WaitForSingleObject(p->release, 20000);
+      if (p->throws) throw 42;
+    });
+    probe.thread = &thread;
+    ASSERT_TRUE(thread.Start());
+    EXPECT_NE(0u, thread.id());
+    ASSERT_TRUE(WaitUntil([&] { return probe.sawRunning != -1; }, 20000));
+    EXPECT_EQ(1, probe.sawRunning);
+    EXPECT_TRUE(thread.running());  // still inside the procedure
+    ::SetEvent(release.Get());
+    // The thread itself lowers the flag on its way out, before anyone joins it.
+    EXPECT_TRUE(WaitUntil([&] { return !thread.running(); }, 5000));
+    EXPECT_TRUE(thread.HasThread());
+    thread.Join();  // the exception did not end the process
+    EXPECT_FALSE(thread.HasThread());
+    EXPECT_EQ(0u, thread.id());
+  }
 }
 
 TEST_F(ManagerTest, AddingTwiceStartsOnceAndFinishedTransfersAreDeletedByTheWorker) {
