@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/BuildConfig.h"
 #include "tests/support/TestSupport.h"
 
 namespace Tessera {
@@ -38,9 +37,8 @@ TEST(LoadWindowTitle, FollowsTheStringTableOfTheModule) {
 }
 
 TEST(HomePageAddress, IsPlainHttpWithBothChannelKeysInOrder) {
-  EXPECT_EQ(std::wstring(L"http://") + KIMZU_HOME_HOST +
-                L"/?channel_code=034174&channel_key=5e0c3a9d71b24f86a0d9c3e2b7f41a68",
-            HomePageAddress());
+  // The tests are built with the default home host, 127.0.0.1.
+  EXPECT_EQ(L"http://127.0.0.1/?channel_code=034174&channel_key=5e0c3a9d71b24f86a0d9c3e2b7f41a68", HomePageAddress());
 }
 
 }  // namespace
