@@ -150,9 +150,19 @@ LRESULT TSVelmoWnd::OnSize(UINT, WPARAM wParam, LPARAM, bool& handled) {
 }
 
 LRESULT TSVelmoWnd::OnTimer(UINT, WPARAM wParam, LPARAM, bool& handled) {
-  handled = false;
-  if (wParam == kUpdatePromptTimer) OnUpdatePrompt();
-  if (wParam == kUpdateStartTimer) OnUpdateStart();
+  // The window's own one-shot timers end here: the prompt may delete this
+  // object (the window was destroyed while its dialog ran), so nothing of
+  // the object may be read once it returns, not even by the dispatcher.
+  if (wParam == kUpdatePromptTimer) {
+    handled = true;
+    OnUpdatePrompt();
+    return 0;
+  }
+  handled = false;  // the paint manager's timers go on to it
+  if (wParam == kUpdateStartTimer) {
+    handled = true;
+    OnUpdateStart();
+  }
   return 0;
 }
 
@@ -172,6 +182,7 @@ void TSVelmoWnd::OnUpdateStart() {
 }
 
 void TSVelmoWnd::OnUpdatePrompt() {
+  // May delete this object: see OnTimer.
   ::KillTimer(hwnd_, kUpdatePromptTimer);
   const std::wstring link = updateInfo_.link;
   bool accepted = true;

@@ -63,7 +63,10 @@ class TSVelmoWnd : public TSWindowImplBase, public ISoftUpdateCheker, public IWi
   static constexpr UINT kArmPromptTimer = WM_APP + 0x20;
 
  private:
+  // Timer 1001: asks about the offer and acts on the answer. Deletes this
+  // object when the window was destroyed while the dialog ran.
   void OnUpdatePrompt();
+  // Timer 1003: reads the update policy and starts the check.
   void OnUpdateStart();
 
   SoftUpdateInfo updateInfo_;   // the last offer

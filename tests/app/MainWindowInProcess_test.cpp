@@ -1,0 +1,199 @@
+// Tests of the main window object inside this test program (so that freed
+// memory is poisoned and every message it gets can be watched): the show
+// commands, and the window destroyed while the update dialog runs. The
+// window takes its skin, dialog and icon from the shipped Kimzu.exe.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/VelmoWnd.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/support/TestSupport.h"
+#include "ui/core/ResourceCache.h"
+
+namespace Tessera {
+namespace {
+
+// A module loaded for its resources only, freed when it goes.
+class DataModule {
+ public:
+  explicit DataModule(const std::wstring& path)
+      : module_(::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
+  ~DataModule() {
+    if (module_ != nullptr) ::FreeLibrary(module_);
+  }
+  DataModule(const DataModule&) = delete;
+  DataModule& operator=(const DataModule&) = delete;
+  HMODULE get() const { return module_; }
+
+ private:
+  HMODULE module_;
+};
+
+// One show of the window as the window itself saw it.
+struct Show {
+  UINT flags;         // of the WM_WINDOWPOSCHANGED that showed it
+  HWND foreground;    // the foreground window at that moment
+  HWND active;        // this thread's active window at that moment
+};
+
+// The main window with a watch on its shows and its deletion. Each object
+// lives on pages of its own that become inaccessible when it is deleted, so
+// that any later read or write of it faults at once.
+class WatchedWindow : public TSVelmoWnd {
+ public:
+  explicit WatchedWindow(int* deletions) : deletions_(deletions) {}
+  ~WatchedWindow() override { ++*deletions_; }
+
+  static void* operator new(size_t size) {
+    void* block = ::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+  }
+  static void operator delete(void* block, size_t size) {
+    DWORD old = 0;
+    if (block != nullptr) ::VirtualProtect(block, size, PAGE_NOACCESS, &old);  // kept reserved: never reused
+  }
+
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_WINDOWPOSCHANGED) {
+      const WINDOWPOS* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+      if (pos->flags & SWP_SHOWWINDOW) shows.push_back(Show{pos->flags, ::GetForegroundWindow(), ::GetActiveWindow()});
+    }
+    return TSVelmoWnd::OnMessage(message, wParam, lParam);
+  }
+
+  std::vector<Show> shows;
+
+ private:
+  int* deletions_;
+};
+
+// Dispatches this thread's messages until |done| holds or |timeoutMs| passes.
+// A WM_QUIT is taken out of the queue and its exit code noted.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs, int* quitCode = nullptr) {
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        if (quitCode != nullptr) *quitCode = static_cast<int>(msg.wParam);
+        continue;
+      }
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    if (done()) return true;
+    if (::GetTickCount() - start >= timeoutMs) return false;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+class MainWindowInProcessTest : public ::testing::Test {
+ protected:
+  MainWindowInProcessTest()
+      : kimzu_(kimzu_test::ShipExe()), log_(dir_.Join(L"fakes.log")), logEnv_(L"KIMZU_FAKE_LOG", log_) {}
+
+  void SetUp() override {
+    ASSERT_NE(nullptr, kimzu_.get());
+    kimzu_test::RemoveTree(AppDataVelmo());  // default settings: the dialog asks
+    TSResourceCache::Instance().SetModuleInstance(kimzu_.get());
+    window_ = new WatchedWindow(&deletions_);
+    hwnd_ = window_->Create(nullptr, L"VelmoTV", 0x06CF0000, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT);
+    ASSERT_NE(nullptr, hwnd_);
+    ::KillTimer(hwnd_, TSVelmoWnd::kUpdateStartTimer);  // no query to the server
+  }
+
+  void TearDown() override {
+    if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
+    PumpUntil([] { return false; }, 50);  // drops the WM_QUIT of the window's end
+    TSResourceCache::Instance().SetModuleInstance(::GetModuleHandleW(nullptr));
+  }
+
+  DataModule kimzu_;
+  kimzu_test::TempDir dir_;
+  std::wstring log_;
+  kimzu_test::ScopedEnv logEnv_;
+  int deletions_ = 0;
+  WatchedWindow* window_ = nullptr;
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(MainWindowInProcessTest, ShowCommandsShowTheWindowWithoutActivationThenBringItForward) {
+  // Another window of this thread is in front when each command arrives.
+  HWND other = ::CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, other);
+  for (UINT command : {32822u, 32823u}) {
+    SCOPED_TRACE(command);
+    window_->ShowWindow(false, false);
+    window_->shows.clear();
+    ::SetForegroundWindow(other);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == other; }, 5000));
+    ASSERT_FALSE(::IsWindowVisible(hwnd_));
+
+    ::SendMessageW(hwnd_, WM_COMMAND, command, 0);
+    EXPECT_TRUE(::IsWindowVisible(hwnd_));
+    ASSERT_EQ(1u, window_->shows.size());
+    // Shown without being activated: the window in front stayed in front.
+    EXPECT_NE(0u, window_->shows[0].flags & SWP_NOACTIVATE);
+    EXPECT_EQ(other, window_->shows[0].foreground);
+    EXPECT_EQ(other, window_->shows[0].active);
+    // Then brought to the foreground.
+    EXPECT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == hwnd_; }, 5000));
+  }
+  // Other commands show nothing.
+  window_->ShowWindow(false, false);
+  window_->shows.clear();
+  ::SendMessageW(hwnd_, WM_COMMAND, 32824, 0);
+  EXPECT_FALSE(::IsWindowVisible(hwnd_));
+  EXPECT_TRUE(window_->shows.empty());
+  ::DestroyWindow(other);
+  ::DestroyWindow(hwnd_);
+  EXPECT_EQ(1, deletions_);
+}
+
+// The main window the thread timer below closes, and what the timer saw.
+HWND g_mainToClose = nullptr;
+HWND g_dialogOwner = nullptr;
+
+void CALLBACK CloseMainWhenTheDialogShows(HWND, UINT, UINT_PTR id, DWORD) {
+  const HWND dialog = ::FindWindowW(L"#32770", L"更新提示");
+  if (dialog == nullptr || !::IsWindowVisible(dialog)) return;
+  ::KillTimer(nullptr, id);
+  g_dialogOwner = ::GetWindow(dialog, GW_OWNER);
+  // As a close from outside would: the owner goes, and the dialog with it.
+  ::PostMessageW(g_mainToClose, WM_CLOSE, 0, 0);
+}
+
+TEST_F(MainWindowInProcessTest, DestroyedWhileTheUpdateDialogRunsIsDeletedOnceAndStartsNothing) {
+  SoftUpdateInfo offer;
+  offer.version = L"1.0.0.10";
+  offer.date = L"2026-12-01";
+  offer.notes = L"        faster\r\n";
+  g_mainToClose = hwnd_;
+  g_dialogOwner = nullptr;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &CloseMainWhenTheDialogShows);
+  ASSERT_NE(0u, timer);
+  window_->OnUpdateFound(0, std::wstring(), offer);  // as the checker reports, here on this thread
+
+  int quitCode = -1;
+  ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(hwnd_) && deletions_ > 0; }, 20000, &quitCode));
+  ::KillTimer(nullptr, timer);
+  EXPECT_EQ(hwnd_, g_dialogOwner);  // the dialog was up, owned by the main window
+  EXPECT_EQ(nullptr, ::FindWindowW(L"#32770", L"更新提示"));
+  PumpUntil([] { return false; }, 300, &quitCode);
+  EXPECT_EQ(1, deletions_);
+  EXPECT_EQ(0, quitCode);  // the window's end asked the loop to end
+  // Nothing was started for the offer: neither the updater nor the home page.
+  EXPECT_TRUE(kimzu_test::ReadLogLines(log_).empty());
+}
+
+}  // namespace
+}  // namespace Tessera
