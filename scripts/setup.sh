@@ -27,7 +27,7 @@ PACKAGES=(
     gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686
     libz-mingw-w64-dev libboost1.81-dev libstb-dev googletest
     wine wine32 xvfb xauth python3 openssl curl
-    fonts-wqy-microhei
+    fonts-wqy-microhei locales
 )
 
 install_packages() {
@@ -106,8 +106,32 @@ stage_headers() {
     ln -sfn /usr/include/stb "$DEPS_DIR/include/stb"
 }
 
+# The users' locale, and a Western one, as real system locales: Wine takes its
+# code page from LC_ALL, but file names with characters outside ASCII can only
+# be mapped to host names when the locale itself exists.
+LOCALES=(zh_CN.UTF-8 en_US.UTF-8)
+
+generate_locales() {
+    local missing=0 name short
+    for name in "${LOCALES[@]}"; do
+        short="${name%%.*}.utf8"
+        locale -a 2>/dev/null | grep -qx "$short" && continue
+        missing=1
+        if grep -Eq "^[#[:space:]]*${name//./\\.} UTF-8" /etc/locale.gen; then
+            sed -i -E "s/^[#[:space:]]*(${name//./\\.} UTF-8)/\\1/" /etc/locale.gen
+        else
+            echo "$name UTF-8" >> /etc/locale.gen
+        fi
+    done
+    if [ "$missing" = 1 ]; then
+        log "generating the locales ${LOCALES[*]}"
+        locale-gen >/dev/null
+    fi
+}
+
 need_root
 install_packages
+generate_locales
 stage_headers
 build_tinyxml
 log "done; dependencies in $DEPS_DIR"

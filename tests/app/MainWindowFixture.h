@@ -41,12 +41,7 @@ class MainWindowTest : public ::testing::Test {
 
   void SetUp() override {
     ServerControl("GET", "/_control/reset?tag=update");
-    exe_ = dir_.Join(L"Kimzu.exe");
-    ASSERT_TRUE(::CopyFileW(kimzu_test::ShipExe().c_str(), exe_.c_str(), FALSE));
-    ASSERT_TRUE(::CopyFileW(kimzu_test::BuildPath("tests/fakes/velmo-1.0.0.1/Velmo.exe").c_str(),
-                            dir_.Join(L"Velmo.exe").c_str(), FALSE));
-    ASSERT_TRUE(::CopyFileW(kimzu_test::BuildPath("tests/fakes/VelmoUpdater.exe").c_str(),
-                            dir_.Join(L"VelmoUpdater.exe").c_str(), FALSE));
+    InstallIn(dir_.path());
     ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, (AppDataVelmo() + L"\\set.ini").c_str());
     kimzu_test::RemoveTree(AppDataVelmo());
     ::CreateDirectoryW(AppDataVelmo().c_str(), nullptr);
@@ -59,6 +54,18 @@ class MainWindowTest : public ::testing::Test {
     }
     ::RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\Kimzu.exe");
     kimzu_test::RemoveTree(AppDataVelmo());
+  }
+
+  // Puts Kimzu.exe, the reader of the fakes' folder |velmo| and the updater
+  // into |folder| (made when missing); Start runs that copy of Kimzu.exe.
+  void InstallIn(const std::wstring& folder, const std::string& velmo = "velmo-1.0.0.1") {
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    exe_ = folder + L"\\Kimzu.exe";
+    ASSERT_TRUE(::CopyFileW(kimzu_test::ShipExe().c_str(), exe_.c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileW(kimzu_test::BuildPath("tests/fakes/" + velmo + "/Velmo.exe").c_str(),
+                            (folder + L"\\Velmo.exe").c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileW(kimzu_test::BuildPath("tests/fakes/VelmoUpdater.exe").c_str(),
+                            (folder + L"\\VelmoUpdater.exe").c_str(), FALSE));
   }
 
   static void WriteSettings(const std::string& general) {
