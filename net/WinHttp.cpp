@@ -456,15 +456,18 @@ void MCWinHttp::ReadResponseFields(void* handle) {
 
 MCWinHttp::AttemptState MCWinHttp::ReadBody(void* handle) {
   HINTERNET req = static_cast<HINTERNET>(handle);
-  long long received = 0;
+  size_t received = 0;
   int percent = 0;
   double speed = 0.0;
   const DWORD start = ::GetTickCount();
   body.Resize(0);
   if (Stopped()) return reportPartial ? kStoppedPartial : kStopped;
 
-  // Collected with geometric growth and copied into |body| once at the end.
-  std::string data;
+  // The body is read straight into |body|, the only copy held: room for the
+  // announced length at once, else room that doubles as blocks arrive; cut
+  // to the bytes received at the end.
+  size_t room = 0;
+  bool dropBody = false;
   AttemptState state = kSucceeded;
   for (;;) {
     FormatString(statusText, L"正在接收数据(%d%%) ...", percent);
@@ -474,21 +477,32 @@ MCWinHttp::AttemptState MCWinHttp::ReadBody(void* handle) {
       break;
     }
     if (available == 0) break;
-    if (static_cast<unsigned long long>(received) + available > kMaxBodyBytes) {
+    const size_t needed = received + available;
+    if (needed > kMaxBodyBytes) {
       state = kFailed;  // more than any answer of ours may be: keep none of it
-      data.clear();
-      data.shrink_to_fit();
+      dropBody = true;
       break;
     }
-    data.resize(static_cast<size_t>(received) + available);
+    if (needed > room) {
+      size_t grown = room * 2 > needed ? room * 2 : needed;
+      if (room == 0 && contentLength > 0 && static_cast<size_t>(contentLength) > grown) {
+        grown = static_cast<size_t>(contentLength);
+      }
+      if (grown > kMaxBodyBytes) grown = kMaxBodyBytes;
+      if (!body.Resize(static_cast<int>(grown))) {
+        state = kFailed;  // no room for the answer: it is not delivered in part
+        dropBody = true;
+        break;
+      }
+      room = grown;
+    }
     DWORD read = 0;
-    if (!::WinHttpReadData(req, &data[static_cast<size_t>(received)], available, &read)) {
+    if (!::WinHttpReadData(req, body.data + received, available, &read)) {
       state = kFailed;
       read = 0;
     }
     received += read;
-    data.resize(static_cast<size_t>(received));
-    if (contentLength != 0) percent = static_cast<int>(received * 100 / contentLength);
+    if (contentLength != 0) percent = static_cast<int>(static_cast<long long>(received) * 100 / contentLength);
     const DWORD elapsed = ::GetTickCount() - start;
     if (elapsed != 0) speed = received / (elapsed / 1000.0) / 1024;
     {
@@ -500,7 +514,12 @@ MCWinHttp::AttemptState MCWinHttp::ReadBody(void* handle) {
       break;
     }
   }
-  if (body.Resize(static_cast<int>(data.size())) && !data.empty()) std::memcpy(body.data, data.data(), data.size());
+  // A body too large or without room is dropped whole, as is one that cannot
+  // be cut to the bytes received; |size| always counts the bytes held.
+  if (dropBody || !body.Resize(static_cast<int>(received))) {
+    body.Resize(0);
+    state = kFailed;
+  }
   return state;
 }
 

@@ -4,11 +4,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+
 #include "net/SystemCookies.h"
 #include "tests/support/TestSupport.h"
 
+// The largest block that new[] (nothrow) hands out in this program; a test
+// lowers it to make a transfer's body buffer fail to grow.
+static volatile size_t g_arrayLimit = static_cast<size_t>(-1);
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (size > g_arrayLimit) return nullptr;
+  return std::malloc(size != 0 ? size : 1);
+}
+
 namespace Tessera {
 namespace {
+
+// Lowers the limit of new[] (nothrow) while it lives.
+class ArrayLimit {
+ public:
+  explicit ArrayLimit(size_t bytes) { g_arrayLimit = bytes; }
+  ~ArrayLimit() { g_arrayLimit = static_cast<size_t>(-1); }
+  ArrayLimit(const ArrayLimit&) = delete;
+  ArrayLimit& operator=(const ArrayLimit&) = delete;
+};
 
 using kimzu_test::RecordedRequest;
 using kimzu_test::ScenarioUrl;
@@ -365,6 +386,31 @@ TEST_F(WinHttpTest, BrokenAndHostileAnswersFailOrStayAsReceived) {
   EXPECT_GT(received, 0);
   EXPECT_EQ(received, transfer_.GetBody().size);
   EXPECT_EQ(0x1f, transfer_.body.data[0]);
+}
+
+TEST_F(WinHttpTest, BodyThatCannotBeHeldFailsTheAttemptAndKeepsNothing) {
+  // Room asked for the announced length at once, room grown without a
+  // length, and room grown block by block.
+  for (const char* scenario : {"plain", "nolength", "chunks"}) {
+    SCOPED_TRACE(scenario);
+    receiver_.finished.clear();
+    {
+      ArrayLimit limit(1000);  // the body has 4800 bytes
+      EXPECT_FALSE(transfer_.Run(Url(scenario), L"", false, 0));
+    }
+    EXPECT_EQ(MCWinHttp::kFailed, transfer_.lastState());
+    ASSERT_EQ(1u, receiver_.finished.size());
+    EXPECT_TRUE(receiver_.finished[0].failed);
+    EXPECT_EQ(0, transfer_.body.size);
+    EXPECT_EQ(nullptr, transfer_.body.data);
+
+    // Without the limit the same answer is held whole.
+    EXPECT_TRUE(transfer_.Run(Url(scenario), L"", false, 0));
+    ASSERT_EQ(2u, receiver_.finished.size());
+    EXPECT_FALSE(receiver_.finished[1].failed);
+    EXPECT_EQ(ServerText(), receiver_.finished[1].body);
+    EXPECT_EQ(static_cast<int>(ServerText().size()), transfer_.body.size);
+  }
 }
 
 TEST_F(WinHttpTest, UnusableAddressesFail) {
