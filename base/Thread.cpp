@@ -37,11 +37,14 @@ bool TSThread::Start() {
   return true;
 }
 
-void TSThread::Join() {
-  if (!HasThread()) return;
-  ::WaitForSingleObject(state_->handle, INFINITE);
+void TSThread::Join() { Join(INFINITE); }
+
+bool TSThread::Join(DWORD timeoutMs) {
+  if (!HasThread()) return true;
+  if (::WaitForSingleObject(state_->handle, timeoutMs) == WAIT_TIMEOUT) return false;
   ::CloseHandle(state_->handle);
   Reset();
+  return true;
 }
 
 unsigned __stdcall TSThread::Trampoline(void* param) {

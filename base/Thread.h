@@ -24,6 +24,9 @@ class TSThread {
   bool Start();
   // Waits for the thread to end, then forgets it.
   void Join();
+  // Like Join, but waits at most |timeoutMs|: false (and the thread is kept)
+  // when it has not ended by then.
+  bool Join(DWORD timeoutMs);
 
   // True while the procedure executes.
   bool running() const { return state_->running != 0; }

@@ -18,7 +18,8 @@ TSTaskList::TSTaskList()
 }
 
 TSTaskList::~TSTaskList() {
-  StopWorker();
+  // A worker given up may still wait on the handles: they stay open.
+  if (!StopWorker(kExitWaitMs)) return;
   if (taskSemaphore_ != nullptr) ::CloseHandle(taskSemaphore_);
   if (stopEvent_ != nullptr) ::CloseHandle(stopEvent_);
 }
@@ -37,13 +38,18 @@ bool TSTaskList::StartWorker() {
   return started;
 }
 
-void TSTaskList::StopWorker() {
-  if (worker_ == nullptr) return;
+bool TSTaskList::StopWorker(DWORD timeoutMs) {
+  if (abandoned_) return false;
+  if (worker_ == nullptr) return true;
   SignalStop();
-  worker_->Join();
+  if (!worker_->Join(timeoutMs)) {
+    abandoned_ = true;  // the thread and its TSThread are left to the end of the process
+    return false;
+  }
   delete worker_;
   worker_ = nullptr;
   ::InterlockedExchange(&running_, 0);
+  return true;
 }
 
 bool TSTaskList::WorkerMayEnd() {
@@ -85,7 +91,20 @@ MCWinHttpManager& MCWinHttpManager::Instance() { return TSSingleton<MCWinHttpMan
 MCWinHttpManager::MCWinHttpManager() : lock_(new CRITICAL_SECTION) { ::InitializeCriticalSection(lock_); }
 
 MCWinHttpManager::~MCWinHttpManager() {
-  StopWorker();
+  // Every transfer still listed stops at its next step; none is deleted here.
+  {
+    CriticalSectionLock guard(lock_);
+    for (MCWinHttp* transfer : active_) ::SetEvent(transfer->stopEvent);
+    for (MCWinHttp* transfer : doomed_) ::SetEvent(transfer->stopEvent);
+  }
+  if (!StopWorker(kExitWaitMs)) {
+    // The worker still waits for a transfer's thread, blocked in a platform
+    // call. The process is ending and leaves both behind; the lock is kept
+    // taken for good, so that whatever comes back waits on it until the
+    // process has ended and never reaches the lists that go with this object.
+    ::EnterCriticalSection(lock_);
+    return;
+  }
   ::DeleteCriticalSection(lock_);
   delete lock_;
   // Transfers still listed are left as they are: their threads may still run.

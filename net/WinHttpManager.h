@@ -30,8 +30,10 @@ class TSTaskList {
 
   // Starts the worker unless it runs. False when it could not be started.
   bool StartWorker();
-  // Tells the worker to end and waits for it.
-  void StopWorker();
+  // Tells the worker to end and waits for it, at most |timeoutMs|. False when
+  // it has not ended by then: the worker is then given up for good (this is
+  // for the end of the process), and later calls return false at once.
+  bool StopWorker(DWORD timeoutMs = INFINITE);
   // True while a worker thread has been started and has not ended.
   bool workerRunning() const { return running_ != 0; }
 
@@ -45,6 +47,10 @@ class TSTaskList {
   void SignalStop();
 
   volatile LONG running_ = 0;  // a worker has been started and not ended
+  bool abandoned_ = false;     // the worker did not end in time and was given up
+
+  // How long the end of the process waits for the worker.
+  static constexpr DWORD kExitWaitMs = 2000;
 
  private:
   static void WorkerProc(void* owner);
@@ -74,7 +80,10 @@ class TSSingleton : public T {
 
 // MCWinHttpManager owns all transfers. AddTask starts one; RemoveTask stops
 // it, detaches its receiver and queues it; the worker deletes queued
-// transfers in removal order and ends when the queue is empty.
+// transfers in removal order and ends when the queue is empty. At the end of
+// the process every listed transfer is told to stop and the worker is waited
+// for a short while only: a transfer blocked in a platform call (a server
+// that never answers) must not keep the process alive.
 class MCWinHttpManager : public TSTaskList {
  public:
   // The one manager of the process.

@@ -153,14 +153,19 @@ TEST_F(MainWindowTest, FailedQueriesReportNothingAndGarbageEndsTheProgram) {
   EXPECT_NE(12345, LastCheck());
 }
 
-TEST_F(MainWindowTest, ShowCommandShowsTheWindowWithoutActivatingIt) {
+TEST_F(MainWindowTest, ShowCommandsShowTheWindow) {
   WriteSettings("RunUpdate=0\r\nLastCheckUpdateDate=" + std::to_string(static_cast<int>(time(nullptr))) + "\r\n");
   Start();
   HWND main = nullptr;
   ASSERT_TRUE(WaitUntil([&] { return (main = MainWindow()) != nullptr; }, 20000));
-  EXPECT_FALSE(::IsWindowVisible(main));
-  ::SendMessageW(main, WM_COMMAND, 32822, 0);
-  EXPECT_TRUE(::IsWindowVisible(main));
+  // Both show commands show it (how is watched in MainWindowInProcess_test.cpp).
+  for (UINT command : {32822u, 32823u}) {
+    SCOPED_TRACE(command);
+    ::ShowWindow(main, SW_HIDE);
+    EXPECT_FALSE(::IsWindowVisible(main));
+    ::SendMessageW(main, WM_COMMAND, command, 0);
+    EXPECT_TRUE(::IsWindowVisible(main));
+  }
   // Size messages re-lay out the skin (maximised and restored looks); the
   // program keeps running and still ends cleanly.
   ::SendMessageW(main, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1024, 768));
@@ -174,6 +179,20 @@ TEST_F(MainWindowTest, ShowCommandShowsTheWindowWithoutActivatingIt) {
 }  // namespace
 
 namespace {
+
+TEST_F(MainWindowTest, ClosingWhileTheServerStallsEndsWithinSeconds) {
+  // The server takes the query and never answers.
+  ServerControl("POST", "/_control/update?encoding=stall", "");
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return !ServerRecords("update").empty(); }, 20000));
+  ::Sleep(300);  // the query now waits for its answer
+  HWND main = MainWindow();
+  ASSERT_NE(nullptr, main);
+  const DWORD start = ::GetTickCount();
+  ASSERT_TRUE(::PostMessageW(main, WM_CLOSE, 0, 0));
+  EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 4000));
+  EXPECT_LT(::GetTickCount() - start, 4000u);
+}
 
 TEST_F(MainWindowTest, ClosingTheMainWindowWhileTheDialogIsOpenEndsCleanly) {
   QueueAnswer(kOffer);

@@ -101,6 +101,8 @@ TEST(TSThread, RunsTheProcedureAndClearsItsFlagAsItLeaves) {
     ASSERT_TRUE(WaitUntil([&] { return probe.sawRunning != -1; }, 20000));
     EXPECT_EQ(1, probe.sawRunning);
     EXPECT_TRUE(thread.running());  // still inside the procedure
+    EXPECT_FALSE(thread.Join(50));    // a wait with a limit gives up and keeps the thread
+    EXPECT_TRUE(thread.HasThread());
     ::SetEvent(release.Get());
     // The thread itself lowers the flag on its way out, before anyone joins it.
     EXPECT_TRUE(WaitUntil([&] { return !thread.running(); }, 5000));

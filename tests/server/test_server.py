@@ -8,8 +8,9 @@ their order and spelling, body). Requests are answered by scenario:
   /pc/upgrade/pc/...             the update query: the next queued answer
                                  (the last one stays), recorded under "update"
   /_control/update?status=&encoding=&delay_ms=   (POST) queue an update
-                                 answer (encoding gzip, deflate, endless, bomb, or
-                                 drop: cut the connection without answering)
+                                 answer (encoding gzip, deflate, endless, bomb,
+                                 drop: cut the connection without answering, or
+                                 stall: keep it open and never answer)
                                  answer whose body is the request body
   /_control/records?tag=<tag>    the records of <tag> (see format below)
   /_control/reset[?tag=<tag>]    forget the records of <tag> ("update" also drops
@@ -188,7 +189,24 @@ class Handler(socketserver.StreamRequestHandler):
             sock.close()
             self.close_connection = True
             return
+        elif encoding == "stall":
+            self.stall()
+            return
         self.send(int(answer.get("status", "200")), headers, body)
+
+    def stall(self):
+        """Says nothing until the client hangs up (or two minutes pass)."""
+        sock = self.connection
+        sock.settimeout(0.5)
+        deadline = time.time() + 120
+        while time.time() < deadline:
+            try:
+                if not sock.recv(1):
+                    return
+            except socket.timeout:
+                continue
+            except (OSError, ssl.SSLError):
+                return
 
     def endless(self, headers):
         self.wfile.write(("HTTP/1.1 200 OK\r\n" + "".join(h + "\r\n" for h in headers) +
