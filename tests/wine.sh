@@ -107,7 +107,19 @@ install_fake_iexplore() {
     fi
 }
 
+# Tests that set LC_ALL need it to be a locale of the system (scripts/setup.sh
+# generates them): Wine takes its code page from the name alone, but cannot
+# map file names outside ASCII without the locale itself.
+check_locale() {
+    [ -n "${LC_ALL:-}" ] || return 0
+    local wanted="${LC_ALL/UTF-8/utf8}"
+    if ! locale -a 2>/dev/null | grep -qixF -- "$wanted"; then
+        echo "wine.sh: the locale $LC_ALL is missing; run scripts/setup.sh" >&2
+    fi
+}
+
 up() {
+    check_locale
     exec 9>"$state/lock"
     flock 9
     start_display
