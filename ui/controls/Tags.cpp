@@ -7,6 +7,8 @@
 #include "ui/controls/Label.h"
 #include "ui/controls/Option.h"
 #include "ui/controls/Picture.h"
+#include "ui/controls/Progress.h"
+#include "ui/controls/Slide.h"
 #include "ui/controls/Tab.h"
 #include "ui/core/Control.h"
 
@@ -25,7 +27,7 @@ const TSTagEntry kTags[] = {
     {4, L"Menu", nullptr},
     {5, L"Label", &Make<TSLabel>},
     {5, L"Combo", nullptr},
-    {5, L"Slide", nullptr},
+    {5, L"Slide", &Make<TSSlide>},
     {6, L"Button", &Make<TSButton>},
     {6, L"Option", &Make<TSOption>},
     {6, L"Advert", nullptr},
@@ -36,7 +38,7 @@ const TSTagEntry kTags[] = {
     {7, L"Picture", &Make<TSPicture>},
     {7, L"DrawWnd", &Make<TSDrawWnd>},
     {8, L"RichEdit", nullptr},
-    {8, L"Progress", nullptr},
+    {8, L"Progress", &Make<TSProgress>},
     {9, L"Container", &Make<TSContainer>},
     {10, L"GridLayout", &Make<TSGridLayout>},
     {10, L"WebBrowser", nullptr},

@@ -1,0 +1,97 @@
+// TSProgress: a partially filled bar.
+#include "ui/controls/Progress.h"
+
+#include <cwchar>
+
+#include "ui/core/AnimationManager.h"
+#include "ui/core/Image.h"
+#include "ui/core/Render.h"
+
+namespace Tessera {
+
+void TSProgress::SetValue(int value) {
+  if (value == value_) return;
+  value_ = value;
+  Invalidate();
+}
+
+void TSProgress::SetMaximum(int maximum) {
+  if (maximum < 0) maximum = 0;
+  if (maximum == maximum_) return;
+  maximum_ = maximum;
+  if (step_ > maximum_) step_ = maximum_ < 1 ? 1 : maximum_;
+  Invalidate();
+}
+
+void TSProgress::SetStep(int step) {
+  if (step > maximum_) step = maximum_;
+  if (step < 1) step = 1;
+  if (step == step_) return;
+  step_ = step;
+  Invalidate();
+}
+
+void TSProgress::SetForeColor(DWORD argb) {
+  if (argb == foreColor_) return;
+  foreColor_ = argb;
+  Invalidate();
+}
+
+void TSProgress::SetForeInset(const RECT& inset) {
+  foreInset_ = inset;
+  Invalidate();
+}
+
+int TSProgress::Fill(int length) const {
+  const int steps = maximum_ / step_;
+  if (steps == 0 || length <= 0 || value_ <= 0) return 0;
+  const double fill = static_cast<double>(length) / steps * value_;
+  return fill >= length ? length : static_cast<int>(fill);
+}
+
+void TSProgress::PaintStateImage(HDC dc) {
+  const int width = GetWidth();
+  const int innerWidth = width - foreInset_.left - foreInset_.right;
+  const int innerHeight = GetHeight() - foreInset_.top - foreInset_.bottom;
+  std::wstring& image = stateImages_[kImgNormal];
+  if (!image.empty()) {
+    int fill = Fill(innerWidth);
+    ImageDescription own;
+    own.Parse(image);
+    if (fill < own.dest.left + own.dest.right) fill = 0;
+    // An empty fill draws nothing ("dest" would read a right edge of 0 as the control's).
+    if (fill <= 0 || innerHeight <= 0) return;
+    wchar_t item[80];
+    std::wstring modifiers;
+    if (cropImage_) {
+      std::swprintf(item, 80, L" source='0,0,%d,%d'", Fill(width), GetHeight());
+      modifiers = item;
+    }
+    std::swprintf(item, 80, L" dest='%d,%d,%d,%d'", foreInset_.left, foreInset_.top, foreInset_.left + fill,
+                  foreInset_.top + innerHeight);
+    modifiers += item;
+    if (!DrawImage(dc, image, modifiers)) image.clear();
+    return;
+  }
+  if (foreColor_ == 0) return;
+  const RECT fill = {position_.left + foreInset_.left, position_.top + foreInset_.top,
+                     position_.left + foreInset_.left + Fill(innerWidth), position_.bottom - foreInset_.bottom};
+  RECT visible;
+  if (!::IntersectRect(&visible, &fill, &paintRect_)) return;
+  const bool layered = manager_ != nullptr && manager_->settings().layered;
+  FillColor(dc, visible, foreColor_, layered);
+}
+
+void TSProgress::SetAttribute(const std::wstring& name, const std::wstring& value) {
+  if (name == L"foreinset") {
+    SetForeInset(ParseRect(value));
+  } else if (name == L"step") {
+    SetStep(ParseInt(value));
+  } else if (name == L"source") {
+    cropImage_ = ParseBool(value);
+  } else {
+    TSControl::SetAttribute(name, value);
+  }
+}
+
+}  // namespace Tessera

@@ -1,0 +1,224 @@
+// TSSlide: a slider with a draggable thumb.
+#include "ui/controls/Slide.h"
+
+#include <climits>
+#include <cwchar>
+
+#include "ui/core/Render.h"
+
+namespace Tessera {
+
+// --- Range, position and geometry -------------------------------------------------------------
+
+void TSSlide::SetHorizontal(bool horizontal) {
+  if (horizontal == horizontal_) return;
+  horizontal_ = horizontal;
+  Relayout();
+}
+
+void TSSlide::SetRange(int range) {
+  if (range < 0) range = 0;
+  if (range == range_) return;
+  // Keep the position's share in per cent; from a range of 0 the position
+  // can only be 0 and stays there.
+  long long position = 0;
+  if (range_ != 0) position = static_cast<long long>(range) * (static_cast<long long>(value_) * 100 / range_) / 100;
+  range_ = range;
+  SetPosition(static_cast<int>(position));  // never beyond the new range
+  PlaceThumb();
+}
+
+void TSSlide::SetPosition(int position) {
+  if (position < 0) position = 0;
+  if (position > range_) position = range_;
+  if (position == value_) return;
+  value_ = position;
+  PlaceThumb();
+  Invalidate();
+  SendNotify(kNotifySlide, static_cast<WPARAM>(Percent()));
+}
+
+int TSSlide::Percent() const {
+  return range_ == 0 ? 0 : static_cast<int>(static_cast<long long>(value_) * 100 / range_);
+}
+
+void TSSlide::SetThumbSize(int size) {
+  if (size < 0) size = 0;
+  if (size == thumbSize_) return;
+  thumbSize_ = size;
+  Relayout();
+}
+
+void TSSlide::SetInset(const RECT& inset) {
+  inset_ = inset;
+  Relayout();
+}
+
+RECT TSSlide::WorkArea() const {
+  return RECT{position_.left + inset_.left, position_.top + inset_.top, position_.right - inset_.right,
+              position_.bottom - inset_.bottom};
+}
+
+void TSSlide::Relayout() {
+  const RECT work = WorkArea();
+  const long long length = horizontal_ ? static_cast<long long>(work.right) - work.left
+                                        : static_cast<long long>(work.bottom) - work.top;
+  const long long range = length - thumbSize_;
+  SetRange(range < 0 ? 0 : range > INT_MAX ? INT_MAX : static_cast<int>(range));
+  PlaceThumb();
+  Invalidate();
+}
+
+void TSSlide::PlaceThumb() {
+  const RECT work = WorkArea();
+  if (horizontal_) {
+    thumbRect_ = RECT{work.left + value_, work.top, work.left + value_ + thumbSize_, work.bottom};
+    if (thumbRect_.right > work.right) thumbRect_ = RECT{work.right - thumbSize_, work.top, work.right, work.bottom};
+  } else {
+    thumbRect_ = RECT{work.left, work.bottom - value_ - thumbSize_, work.right, work.bottom - value_};
+    if (thumbRect_.top < work.top) thumbRect_ = RECT{work.left, work.top, work.right, work.top + thumbSize_};
+  }
+}
+
+void TSSlide::Place(int l, int t, int r, int b) {
+  TSControl::Place(l, t, r, b);
+  Relayout();
+}
+
+// --- Input --------------------------------------------------------------------------------------------
+
+void TSSlide::MoveBy(long long delta) {
+  long long target = static_cast<long long>(value_) + delta;
+  if (target < 0) target = 0;
+  if (target > INT_MAX) target = INT_MAX;
+  SetPosition(static_cast<int>(target));
+}
+
+void TSSlide::TrackHot(const POINT& point) {
+  const unsigned before = thumbState_;
+  if (enabled_ && ::PtInRect(&thumbRect_, point)) {
+    thumbState_ |= kStateHot;
+  } else {
+    thumbState_ &= ~kStateHot;
+  }
+  if (thumbState_ != before) Invalidate();
+}
+
+void TSSlide::OnMouseEnter(TSEvent& event) {
+  TrackHot(event.mouse);
+  TSControl::OnMouseEnter(event);
+}
+
+void TSSlide::OnMouseLeave(TSEvent& event) {
+  if (thumbState_ & kStateHot) {
+    thumbState_ &= ~kStateHot;
+    Invalidate();
+  }
+  TSControl::OnMouseLeave(event);
+}
+
+void TSSlide::OnLButtonDown(TSEvent& event) {
+  if (!enabled_) return;
+  thumbState_ |= kStatePushed | kStateCaptured;
+  lastPoint_ = event.mouse;
+  // The thumb's centre jumps to the pointer.
+  if (horizontal_) {
+    MoveBy(static_cast<long long>(event.mouse.x) - thumbSize_ / 2 - thumbRect_.left);
+  } else {
+    MoveBy(static_cast<long long>(thumbRect_.top) + thumbSize_ / 2 - event.mouse.y);
+  }
+  Invalidate();
+  TSControl::OnLButtonDown(event);
+}
+
+void TSSlide::OnMouseMove(TSEvent& event) {
+  if (!enabled_) return;
+  const POINT p = event.mouse;
+  if (thumbState_ & kStateCaptured) {
+    // The thumb follows a move only while the pointer is on the side of its
+    // centre that the move goes to, so it never runs ahead of the pointer.
+    if (horizontal_) {
+      const long long dx = static_cast<long long>(p.x) - lastPoint_.x;
+      const int centre = thumbRect_.left + (thumbRect_.right - thumbRect_.left) / 2;
+      if ((dx > 0 && p.x > centre) || (dx < 0 && p.x < centre)) MoveBy(dx);
+    } else {
+      // Upwards (a smaller y) is towards larger positions.
+      const long long dy = static_cast<long long>(p.y) - lastPoint_.y;
+      const int centre = thumbRect_.top + (thumbRect_.bottom - thumbRect_.top) / 2;
+      if ((dy > 0 && p.y > centre) || (dy < 0 && p.y < centre)) MoveBy(-dy);
+    }
+  }
+  lastPoint_ = p;
+  TrackHot(p);
+  TSControl::OnMouseMove(event);
+}
+
+void TSSlide::OnLButtonUp(TSEvent& event) {
+  if (thumbState_ & (kStatePushed | kStateCaptured)) {
+    thumbState_ &= ~(kStatePushed | kStateCaptured);
+    Invalidate();
+  }
+  TSControl::OnLButtonUp(event);
+}
+
+void TSSlide::SetEnabled(bool enabled) {
+  TSControl::SetEnabled(enabled);
+  if (!enabled_) thumbState_ = 0;
+}
+
+// --- Painting ---------------------------------------------------------------------------------------
+
+bool TSSlide::DrawFirst(HDC dc, std::wstring* images, unsigned state, const std::wstring& modifiers) {
+  const bool wanted[] = {(state & kStateDisabled) != 0, (state & kStatePushed) != 0, (state & kStateHot) != 0,
+                         true};
+  const int order[] = {kSlideDisabled, kSlidePushed, kSlideHot, kSlideNormal};
+  for (int i = 0; i < 4; ++i) {
+    std::wstring& description = images[order[i]];
+    if (!wanted[i] || description.empty()) continue;
+    if (DrawImage(dc, description, modifiers)) return true;
+    description.clear();  // not tried again
+  }
+  return false;
+}
+
+void TSSlide::Paint(HDC dc, const RECT& area) {
+  if (!IsVisible() || !::IntersectRect(&paintRect_, &area, &position_)) return;
+  const unsigned disabled = enabled_ ? 0u : static_cast<unsigned>(kStateDisabled);
+  DrawFirst(dc, bkImages_, state_ | disabled, std::wstring());
+  if (::IsRectEmpty(&thumbRect_)) return;
+  wchar_t dest[96];
+  std::swprintf(dest, 96, L"dest='%d,%d,%d,%d'", thumbRect_.left - position_.left, thumbRect_.top - position_.top,
+                thumbRect_.right - position_.left, thumbRect_.bottom - position_.top);
+  if (!DrawFirst(dc, thumbImages_, thumbState_ | disabled, dest)) DrawBorder(dc, thumbRect_, 2, kOutlineColor);
+}
+
+// --- Attributes -------------------------------------------------------------------------------------
+
+void TSSlide::SetAttribute(const std::wstring& name, const std::wstring& value) {
+  static const wchar_t* const kStates[kSlideImages] = {L"normal", L"hot", L"pushed", L"disabled"};
+  for (int s = 0; s < kSlideImages; ++s) {
+    if (name == std::wstring(L"thumb") + kStates[s] + L"image") {
+      thumbImages_[s] = value;
+      Invalidate();
+      return;
+    }
+    if (name == std::wstring(L"bk") + kStates[s] + L"image") {
+      bkImages_[s] = value;
+      Invalidate();
+      return;
+    }
+  }
+  if (name == L"hor") {
+    SetHorizontal(ParseBool(value));
+  } else if (name == L"value") {
+    SetPosition(ParseInt(value));
+  } else if (name == L"thumbsize") {
+    SetThumbSize(ParseInt(value));
+  } else if (name == L"inset") {
+    SetInset(ParseRect(value));
+  } else {
+    TSControl::SetAttribute(name, value);
+  }
+}
+
+}  // namespace Tessera
