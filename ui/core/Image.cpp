@@ -20,6 +20,7 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "ui/core/Arithmetic.h"
 #include "ui/core/Control.h"
 #include "ui/core/Render.h"
 #include "ui/core/ResourceCache.h"
@@ -261,42 +262,73 @@ bool Meets(const RECT& a, const RECT& b) {
   return ::IntersectRect(&r, &a, &b) != FALSE;
 }
 
+// Two insets of one axis that fit |room|: none negative, and when together
+// they would be more than the room, both shrunk in proportion.
+void FitInsets(LONG& a, LONG& b, int room) {
+  const int64_t total = room > 0 ? room : 0;
+  int64_t x = a > 0 ? a : 0;
+  int64_t y = b > 0 ? b : 0;
+  if (x + y > total) {
+    x = x * total / (x + y);
+    y = total - x;
+  }
+  a = static_cast<LONG>(x);
+  b = static_cast<LONG>(y);
+}
+
+// Corner insets that fit the source, so that no piece samples outside it.
+RECT FitCorner(RECT corner, const RECT& source) {
+  FitInsets(corner.left, corner.right, Span(source.left, source.right));
+  FitInsets(corner.top, corner.bottom, Span(source.top, source.bottom));
+  return corner;
+}
+
 void NineGrid(HDC dc, const TSImage& image, RECT s, RECT d, RECT c, bool alpha, int fade, bool hole,
               const RECT& paint) {
   SourceBitmap source(image.bitmap);
   const int oldMode = ::SetStretchBltMode(dc, COLORONCOLOR);
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, static_cast<BYTE>(fade), AC_SRC_ALPHA};
   const bool blended = alpha || fade != 255;
-  const auto piece = [&](int dl, int dt, int dr, int db, int sl, int st, int sr, int sb) {
+  // Piece edges are worked out in 64 bits: a destination near the ends of
+  // int less or plus an inset would otherwise wrap round.
+  const auto piece = [&](int64_t dl64, int64_t dt64, int64_t dr64, int64_t db64, int64_t sl64, int64_t st64, int64_t sr64,
+                         int64_t sb64) {
+    const int dl = ClampToInt(dl64), dt = ClampToInt(dt64), dr = ClampToInt(dr64), db = ClampToInt(db64);
+    const int sl = ClampToInt(sl64), st = ClampToInt(st64), sr = ClampToInt(sr64), sb = ClampToInt(sb64);
     if (dr <= dl || db <= dt || sr <= sl || sb <= st) return;
     const RECT target = {dl, dt, dr, db};
     if (!Meets(target, paint)) return;
     if (blended) {
-      ::AlphaBlend(dc, dl, dt, dr - dl, db - dt, source.dc(), sl, st, sr - sl, sb - st, blend);
+      ::AlphaBlend(dc, dl, dt, Span(dl, dr), Span(dt, db), source.dc(), sl, st, sr - sl, sb - st, blend);
     } else {
-      ::StretchBlt(dc, dl, dt, dr - dl, db - dt, source.dc(), sl, st, sr - sl, sb - st, SRCCOPY);
+      ::StretchBlt(dc, dl, dt, Span(dl, dr), Span(dt, db), source.dc(), sl, st, sr - sl, sb - st, SRCCOPY);
     }
   };
   const bool insets = c.left > 0 || c.top > 0 || c.right > 0 || c.bottom > 0;
-  if (!blended && !insets && d.right - d.left == s.right - s.left && d.bottom - d.top == s.bottom - s.top) {
+  if (!blended && !insets && Span(d.left, d.right) == Span(s.left, s.right) &&
+      Span(d.top, d.bottom) == Span(s.top, s.bottom)) {
     RECT part;
     if (::IntersectRect(&part, &d, &paint)) {
       ::BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, source.dc(),
-               s.left + part.left - d.left, s.top + part.top - d.top, SRCCOPY);
+               AddClamped(s.left, static_cast<int64_t>(part.left) - d.left),
+               AddClamped(s.top, static_cast<int64_t>(part.top) - d.top), SRCCOPY);
     }
   } else {
+    const struct {
+      int64_t left, top, right, bottom;
+    } D = {d.left, d.top, d.right, d.bottom}, S = {s.left, s.top, s.right, s.bottom};
     if (!hole) {
-      piece(d.left + c.left, d.top + c.top, d.right - c.right, d.bottom - c.bottom, s.left + c.left, s.top + c.top,
-            s.right - c.right, s.bottom - c.bottom);
+      piece(D.left + c.left, D.top + c.top, D.right - c.right, D.bottom - c.bottom, S.left + c.left, S.top + c.top,
+            S.right - c.right, S.bottom - c.bottom);
     }
-    if (c.left > 0 && c.top > 0) piece(d.left, d.top, d.left + c.left, d.top + c.top, s.left, s.top, s.left + c.left, s.top + c.top);
-    if (c.top > 0) piece(d.left + c.left, d.top, d.right - c.right, d.top + c.top, s.left + c.left, s.top, s.right - c.right, s.top + c.top);
-    if (c.right > 0 && c.top > 0) piece(d.right - c.right, d.top, d.right, d.top + c.top, s.right - c.right, s.top, s.right, s.top + c.top);
-    if (c.left > 0) piece(d.left, d.top + c.top, d.left + c.left, d.bottom - c.bottom, s.left, s.top + c.top, s.left + c.left, s.bottom - c.bottom);
-    if (c.right > 0) piece(d.right - c.right, d.top + c.top, d.right, d.bottom - c.bottom, s.right - c.right, s.top + c.top, s.right, s.bottom - c.bottom);
-    if (c.left > 0 && c.bottom > 0) piece(d.left, d.bottom - c.bottom, d.left + c.left, d.bottom, s.left, s.bottom - c.bottom, s.left + c.left, s.bottom);
-    if (c.bottom > 0) piece(d.left + c.left, d.bottom - c.bottom, d.right - c.right, d.bottom, s.left + c.left, s.bottom - c.bottom, s.right - c.right, s.bottom);
-    if (c.right > 0 && c.bottom > 0) piece(d.right - c.right, d.bottom - c.bottom, d.right, d.bottom, s.right - c.right, s.bottom - c.bottom, s.right, s.bottom);
+    if (c.left > 0 && c.top > 0) piece(D.left, D.top, D.left + c.left, D.top + c.top, S.left, S.top, S.left + c.left, S.top + c.top);
+    if (c.top > 0) piece(D.left + c.left, D.top, D.right - c.right, D.top + c.top, S.left + c.left, S.top, S.right - c.right, S.top + c.top);
+    if (c.right > 0 && c.top > 0) piece(D.right - c.right, D.top, D.right, D.top + c.top, S.right - c.right, S.top, S.right, S.top + c.top);
+    if (c.left > 0) piece(D.left, D.top + c.top, D.left + c.left, D.bottom - c.bottom, S.left, S.top + c.top, S.left + c.left, S.bottom - c.bottom);
+    if (c.right > 0) piece(D.right - c.right, D.top + c.top, D.right, D.bottom - c.bottom, S.right - c.right, S.top + c.top, S.right, S.bottom - c.bottom);
+    if (c.left > 0 && c.bottom > 0) piece(D.left, D.bottom - c.bottom, D.left + c.left, D.bottom, S.left, S.bottom - c.bottom, S.left + c.left, S.bottom);
+    if (c.bottom > 0) piece(D.left + c.left, D.bottom - c.bottom, D.right - c.right, D.bottom, S.left + c.left, S.bottom - c.bottom, S.right - c.right, S.bottom);
+    if (c.right > 0 && c.bottom > 0) piece(D.right - c.right, D.bottom - c.bottom, D.right, D.bottom, S.right - c.right, S.bottom - c.bottom, S.right, S.bottom);
   }
   ::SetStretchBltMode(dc, oldMode);
 }
@@ -380,15 +412,17 @@ bool DrawImage(HDC dc, const RECT& paintRect, const RECT& controlRect, const std
   TSImage* image = FindImage(d);
   if (image == nullptr) return false;
 
+  // Offsets from the control's edges are added in 64 bits and held within
+  // int: a huge offset must not wrap round to a rectangle over the control.
   RECT dest = controlRect;
   if (d.right) {
-    dest = RECT{controlRect.right - d.dest.right, controlRect.top + d.dest.top, controlRect.right,
-                controlRect.top + d.dest.bottom};
+    dest = RECT{AddClamped(controlRect.right, -static_cast<int64_t>(d.dest.right)),
+                AddClamped(controlRect.top, d.dest.top), controlRect.right, AddClamped(controlRect.top, d.dest.bottom)};
   } else if (d.hasDest) {
-    dest.left = controlRect.left + d.dest.left;
-    dest.top = controlRect.top + d.dest.top;
-    dest.right = d.dest.right != 0 ? controlRect.left + d.dest.right : controlRect.right;
-    dest.bottom = d.dest.bottom != 0 ? controlRect.top + d.dest.bottom : controlRect.bottom;
+    dest.left = AddClamped(controlRect.left, d.dest.left);
+    dest.top = AddClamped(controlRect.top, d.dest.top);
+    dest.right = d.dest.right != 0 ? AddClamped(controlRect.left, d.dest.right) : controlRect.right;
+    dest.bottom = d.dest.bottom != 0 ? AddClamped(controlRect.top, d.dest.bottom) : controlRect.bottom;
   }
   RECT source = d.source;
   if (source.left == 0 && source.top == 0 && source.right == 0 && source.bottom == 0) {
@@ -437,11 +471,12 @@ bool DrawImage(HDC dc, const RECT& paintRect, const RECT& controlRect, const std
       alpha = true;
       const int growX = (drawn->width - image->width) / 2;
       const int growY = (drawn->height - image->height) / 2;
-      ::InflateRect(&dest, growX, growY);
+      dest = RECT{AddClamped(dest.left, -growX), AddClamped(dest.top, -growY), AddClamped(dest.right, growX),
+                  AddClamped(dest.bottom, growY)};
       source = RECT{0, 0, drawn->width, drawn->height};
     }
   }
-  if (drawn != nullptr) NineGrid(dc, *drawn, source, dest, d.corner, alpha, fade, d.hole, paintRect);
+  if (drawn != nullptr) NineGrid(dc, *drawn, source, dest, FitCorner(d.corner, source), alpha, fade, d.hole, paintRect);
 
   if (round) {
     ::SelectClipRgn(dc, oldClip);
@@ -457,24 +492,45 @@ HRGN RegionFromImage(const std::wstring& description, int width, int height) {
   if (c.left == 0 && c.top == 0 && c.right == 0 && c.bottom == 0) return nullptr;
   TSImage* image = FindImage(d);
   if (image == nullptr) return nullptr;
-  HRGN region = ::CreateRectRgn(0, 0, width, height);
-  const auto cut = [&](int ix, int iy, int wx, int wy) {
-    if (ix < 0 || iy < 0 || ix >= image->width || iy >= image->height) return;
-    if (image->bits[iy * image->width + ix] != 0) return;
-    HRGN pixel = ::CreateRectRgn(wx, wy, wx + 1, wy + 1);
-    ::CombineRgn(region, region, pixel, RGN_XOR);
-    ::DeleteObject(pixel);
-  };
-  for (int y = 0; y < c.top; ++y) {
-    for (int x = 0; x < c.left; ++x) cut(x, y, x, y);
-    for (int x = 0; x < c.right; ++x) cut(image->width - c.right + x, y, width - c.right + x, y);
-  }
-  for (int y = 0; y < c.bottom; ++y) {
-    for (int x = 0; x < c.left; ++x) cut(x, image->height - c.bottom + y, x, height - c.bottom + y);
-    for (int x = 0; x < c.right; ++x) {
-      cut(image->width - c.right + x, image->height - c.bottom + y, width - c.right + x, height - c.bottom + y);
+  HRGN region = ::CreateRectRgn(0, 0, width > 0 ? width : 0, height > 0 ? height : 0);
+  // The blocks never reach beyond the image, whatever the insets say.
+  const auto fit = [](int value, int room) { return value < 0 ? 0 : value > room ? room : value; };
+  const int left = fit(c.left, image->width);
+  const int right = fit(c.right, image->width);
+  const int top = fit(c.top, image->height);
+  const int bottom = fit(c.bottom, image->height);
+  // Removes the fully transparent pixels of the block of the image at (ix,
+  // iy), bw by bh, placed in the window at (wx, wy). Only the part that lands
+  // inside the window is read, and each run of such pixels in a row is
+  // removed as one rectangle.
+  const auto cutBlock = [&](int ix, int iy, int bw, int bh, int64_t wx, int64_t wy) {
+    const int x0 = static_cast<int>(wx < 0 ? -wx : 0);
+    const int x1 = static_cast<int>(width - wx < bw ? (width - wx > 0 ? width - wx : 0) : bw);
+    const int y0 = static_cast<int>(wy < 0 ? -wy : 0);
+    const int y1 = static_cast<int>(height - wy < bh ? (height - wy > 0 ? height - wy : 0) : bh);
+    for (int y = y0; y < y1; ++y) {
+      const DWORD* row = image->bits + static_cast<size_t>(iy + y) * image->width + ix;
+      for (int x = x0; x < x1;) {
+        if (row[x] != 0) {
+          ++x;
+          continue;
+        }
+        int end = x + 1;
+        while (end < x1 && row[end] == 0) ++end;
+        HRGN run = ::CreateRectRgn(static_cast<int>(wx + x), static_cast<int>(wy + y), static_cast<int>(wx + end),
+                                   static_cast<int>(wy + y + 1));
+        ::CombineRgn(region, region, run, RGN_DIFF);
+        ::DeleteObject(run);
+        x = end;
+      }
     }
-  }
+  };
+  const int64_t rightEdge = static_cast<int64_t>(width) - right;
+  const int64_t bottomEdge = static_cast<int64_t>(height) - bottom;
+  cutBlock(0, 0, left, top, 0, 0);
+  cutBlock(image->width - right, 0, right, top, rightEdge, 0);
+  cutBlock(0, image->height - bottom, left, bottom, 0, bottomEdge);
+  cutBlock(image->width - right, image->height - bottom, right, bottom, rightEdge, bottomEdge);
   return region;
 }
 

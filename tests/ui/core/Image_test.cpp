@@ -213,6 +213,44 @@ TEST_F(ImageTest, DestAndRightPlaceTheImageInsideTheControl) {
   EXPECT_EQ(0u, part.At(20, 20));
 }
 
+TEST_F(ImageTest, CornerInsetsAreHeldWithinTheSource) {
+  // Negative insets count as none: the centre piece must not reach outside
+  // the source (which drew nothing or only part of the image).
+  const RECT control = {0, 0, 40, 40};
+  const POINT probes[] = {{20, 20}, {1, 1}, {1, 20}, {20, 1}, {38, 38}};
+  for (const wchar_t* fade : {L"", L" fade='254'"}) {
+    Canvas plain(40, 40);
+    ASSERT_TRUE(DrawImage(plain.dc(), control, control, std::wstring(L"res='150' restype='PNG'") + fade));
+    ASSERT_EQ(kRed, plain.At(1, 1) | (fade[0] != 0 ? 0x010000u : 0u));  // the frame, stretched
+    for (const wchar_t* corner : {L" corner='-2,-2,-2,-2'", L" corner='-2,0,0,0'", L" corner='0,-4,0,0'"}) {
+      Canvas canvas(40, 40);
+      ASSERT_TRUE(DrawImage(canvas.dc(), control, control, std::wstring(L"res='150' restype='PNG'") + corner + fade));
+      for (const POINT& p : probes) EXPECT_EQ(plain.At(p.x, p.y), canvas.At(p.x, p.y)) << corner << fade << " at " << p.x << "," << p.y;
+    }
+  }
+  // Insets wider than the 10-pixel image share it: 5 unscaled pixels at each
+  // corner, the frame's red edge outermost, nothing in between.
+  Canvas wide(40, 40);
+  ASSERT_TRUE(DrawImage(wide.dc(), control, control, L"res='150' restype='PNG' corner='50,50,50,50'"));
+  EXPECT_EQ(kRed, wide.At(1, 1));
+  EXPECT_EQ(kBlue, wide.At(3, 3));
+  EXPECT_EQ(kBlue, wide.At(36, 36));
+  EXPECT_EQ(kRed, wide.At(38, 38));
+  EXPECT_EQ(0u, wide.At(20, 20));
+}
+
+TEST_F(ImageTest, HugeDestinationsDoNotWrapAround) {
+  // Offsets so large that control edge + offset does not fit an int: the
+  // destination is held at the edge of int (and is empty here), rather than
+  // wrapping round to a rectangle whose corner pieces land in the control.
+  const RECT control = {10, 10, 30, 30};
+  for (const wchar_t* dest : {L"dest='2147483640,0,0,0'", L"dest='0,2147483640,0,0'"}) {
+    Canvas canvas(40, 40);
+    ASSERT_TRUE(DrawImage(canvas.dc(), control, control, std::wstring(L"res='150' restype='PNG' corner='2,2,2,2' ") + dest));
+    for (int y = 0; y < 40; ++y) EXPECT_EQ(0, canvas.CountRow(y, 0, 40, kRed)) << dest << " row " << y;
+  }
+}
+
 TEST_F(ImageTest, FadeAlphaCloseAndTranslucentImages) {
   const RECT control = {0, 0, 8, 8};
   Canvas faded(8, 8);
@@ -303,6 +341,38 @@ TEST_F(ImageTest, RegionFromImageCutsTransparentCornerPixels) {
   EXPECT_TRUE(::PtInRegion(region, 50, 25));
   ::DeleteObject(region);
   EXPECT_EQ(nullptr, RegionFromImage(L"file='" + Fixture("corners.png") + L"'", 100, 50));  // no corner insets
+}
+
+TEST_F(ImageTest, RegionFromImageReadsOnlyWhatTheImageAndTheWindowHold) {
+  // Insets far beyond the 20 x 20 image: each block is the whole image, and
+  // only the part inside the 100 x 50 window is read (this once took seconds).
+  const DWORD start = ::GetTickCount();
+  HRGN region = RegionFromImage(L"file='" + Fixture("corners.png") + L"' corner='40000,40000,40000,40000'", 100, 50);
+  const DWORD elapsed = ::GetTickCount() - start;
+  ASSERT_NE(nullptr, region);
+  EXPECT_LT(elapsed, 1000u);
+  const struct {
+    int x, y;
+    bool inside;
+  } points[] = {
+      {0, 0, false},  {2, 2, false},   {3, 3, true},    // top-left block: the image's transparent 3 x 3
+      {80, 0, false}, {82, 2, false},  {83, 0, true},   // top-right block starts at 100 - 20
+      {98, 18, false}, {97, 17, true},                  // ... with the image's bottom-right 2 x 2
+      {0, 30, false}, {99, 49, false}, {97, 47, true},  // bottom blocks start at 50 - 20
+      {50, 25, true}, {100, 25, false},                 // the middle; nothing outside the window
+  };
+  for (const auto& p : points) EXPECT_EQ(p.inside, ::PtInRegion(region, p.x, p.y) != FALSE) << p.x << "," << p.y;
+  ::DeleteObject(region);
+  // A window smaller than the blocks: nothing outside it is added.
+  region = RegionFromImage(L"file='" + Fixture("corners.png") + L"' corner='20,20,20,20'", 10, 10);
+  ASSERT_NE(nullptr, region);
+  RECT box;
+  ::GetRgnBox(region, &box);
+  EXPECT_GE(box.left, 0);
+  EXPECT_LE(box.right, 10);
+  EXPECT_FALSE(::PtInRegion(region, 0, 0));
+  EXPECT_TRUE(::PtInRegion(region, 5, 5));
+  ::DeleteObject(region);
 }
 
 // --- Text --------------------------------------------------------------------------------------
