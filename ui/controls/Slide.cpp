@@ -60,6 +60,7 @@ RECT TSSlide::WorkArea() const {
 }
 
 void TSSlide::Relayout() {
+  if (!placed_) return;
   const RECT work = WorkArea();
   const long long length = horizontal_ ? static_cast<long long>(work.right) - work.left
                                         : static_cast<long long>(work.bottom) - work.top;
@@ -82,6 +83,7 @@ void TSSlide::PlaceThumb() {
 
 void TSSlide::Place(int l, int t, int r, int b) {
   TSControl::Place(l, t, r, b);
+  placed_ = true;
   Relayout();
 }
 

@@ -66,7 +66,9 @@ class TSSlide : public TSControl {
  private:
   // The rectangle less the inset.
   RECT WorkArea() const;
-  // Sets the range from the work area and places the thumb.
+  // Sets the range from the work area and places the thumb (once placed:
+  // before the first layout there is no work area to measure, and a range
+  // taken from none would lose the position set by "value").
   void Relayout();
   // Places the thumb at the current position inside the work area.
   void PlaceThumb();
@@ -88,6 +90,7 @@ class TSSlide : public TSControl {
   std::wstring thumbImages_[kSlideImages];  // "thumbnormalimage" ...
   RECT thumbRect_ = {0, 0, 0, 0};
   RECT inset_ = {0, 0, 0, 0};               // "inset"
+  bool placed_ = false;  // laid out once: geometry changes re-lay out at once
 };
 
 }  // namespace Tessera

@@ -100,6 +100,13 @@ TEST(SlideRange, RescalingKeepsThePercentAndEveryChangeIsReported) {
   EXPECT_EQ(slide.Position(), 90);
   slide.SetPosition(-7);
   EXPECT_EQ(sink.percents, (std::vector<int>{50, 50, 0, 100, 0}));
+  // A value given before the geometry keeps its share at the first layout.
+  TSSlide early;
+  early.ApplyAttributes(L"value=\"50\" hor=\"true\" thumbsize=\"10\" inset=\"0,0,0,0\"");
+  EXPECT_EQ(early.Position(), 50);
+  early.Place(0, 0, 100, 20);
+  EXPECT_EQ(early.Range(), 90);
+  EXPECT_EQ(early.Position(), 45);
   // Without a manager nothing is sent, but the position still moves.
   TSSlide alone;
   alone.SetPosition(30);
