@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "tests/ui/core/TestControls.h"
+#include "ui/controls/Tags.h"
 #include "ui/core/AnimationManager.h"
 #include "ui/core/ResourceCache.h"
+#include "ui/core/SkinBuilder.h"
 
 namespace Tessera {
 namespace {
@@ -167,6 +169,43 @@ TEST_F(OptionWindowTest, SinksThatChangeTheGroupDoNotDisturbTheWalk) {
   EXPECT_EQ(manager().GroupMembers(5)->size(), 2u + 40u);
   added.clear();
   EXPECT_EQ(*manager().GroupMembers(5), (std::vector<TSControl*>{a_, b_}));
+}
+
+TEST(OptionSkin, TheTagsBuildTheControlsAndSkinOptionsJoinTheirGroup) {
+  TestWindow window;
+  const HWND hwnd = window.Create(nullptr, L"skin", WS_POPUP, 0, 0, 0, 300, 60);
+  ASSERT_NE(hwnd, nullptr);
+  TSSkinBuilder builder(ControlTags());
+  std::unique_ptr<TSControl> root = builder.BuildSkinFromText(
+      &window.manager(), nullptr,
+      "<Window><HorizontalLayout>"
+      "<Label name=\"label\" width=\"40\"/><Button name=\"button\" width=\"40\"/>"
+      "<Option name=\"first\" group=\"3\" selected=\"true\" width=\"40\"/>"
+      "<Option name=\"second\" group=\"3\" width=\"40\"/>"
+      "<Progress name=\"progress\" width=\"40\"/><Slide name=\"slide\" width=\"40\"/>"
+      "</HorizontalLayout></Window>",
+      "");
+  ASSERT_TRUE(root);
+  window.manager().AttachRoot(std::move(root));
+  window.manager().AddNotifySink(&window);
+  const struct {
+    const wchar_t* name;
+    int type;
+  } built[] = {{L"label", 6}, {L"button", 5}, {L"first", 9}, {L"second", 9}, {L"progress", 7}, {L"slide", 12}};
+  for (const auto& b : built) {
+    TSControl* control = window.manager().ControlByName(b.name);
+    ASSERT_NE(control, nullptr) << b.name;
+    EXPECT_EQ(control->TypeCode(), b.type) << b.name;
+  }
+  TSOption* first = static_cast<TSOption*>(window.manager().ControlByName(L"first"));
+  TSOption* second = static_cast<TSOption*>(window.manager().ControlByName(L"second"));
+  ASSERT_NE(window.manager().GroupMembers(3), nullptr);
+  EXPECT_EQ(*window.manager().GroupMembers(3), (std::vector<TSControl*>{first, second}));
+  EXPECT_TRUE(first->IsSelected());
+  second->SetSelected(true);
+  EXPECT_FALSE(first->IsSelected());
+  EXPECT_EQ(window.Count(kNotifySelectChanged), 2);
+  ::DestroyWindow(hwnd);
 }
 
 TEST(OptionGroup, ChangingTheGroupMovesTheOptionAndDestroyingItLeaves) {
