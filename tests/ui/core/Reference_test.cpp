@@ -9,7 +9,6 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/ui/core/TestControls.h"
-#include "ui/controls/Container.h"
 #include "ui/core/Image.h"
 #include "ui/core/ResourceCache.h"
 #include "ui/controls/Tags.h"
@@ -49,40 +48,77 @@ std::string EncodePng(const TSImage& image) {
   return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
 }
 
+// Laid out by the real layouts: a column with a 4-pixel inset and 6-pixel
+// gaps holding a 30-pixel row (a 60-pixel image control and a stretchable
+// button-like control) and a stretchable text control below.
 const char kSkin[] =
     "<Window>"
     "<Font font=\"f12\" name=\"宋体\" size=\"12\" default=\"true\"/>"
-    "<Container normalbkcolor=\"#ffe8eef5\">"
-    "  <Control pos=\"4,4,64,34\" bknormalimage=\"res='150' restype='PNG' corner='2,2,2,2'\"/>"
-    "  <Control pos=\"70,4,156,34\" normalbkcolor=\"#802685d1\" bordercolor=\"#ff00234b\" roundcorner=\"6,6\""
-    "           text=\"检查更新\" normaltextcolor=\"#ffffffff\" align=\"center vcen singleline\"/>"
-    "  <Control pos=\"4,40,156,76\" text=\"VelmoTV 阅读器 wraps onto a second row\" align=\"wordbreak\""
+    "<VerticalLayout normalbkcolor=\"#ffe8eef5\" inset=\"4,4,4,4\" childpadding=\"6\">"
+    "  <HorizontalLayout height=\"30\" childpadding=\"6\">"
+    "    <Control name=\"image\" width=\"60\" bknormalimage=\"res='150' restype='PNG' corner='2,2,2,2'\"/>"
+    "    <Control name=\"button\" normalbkcolor=\"#802685d1\" bordercolor=\"#ff00234b\" roundcorner=\"6,6\""
+    "             text=\"检查更新\" normaltextcolor=\"#ffffffff\" align=\"center vcen singleline\"/>"
+    "  </HorizontalLayout>"
+    "  <Control name=\"text\" text=\"VelmoTV 阅读器 wraps onto a second row\" align=\"wordbreak\""
     "           normaltextcolor=\"#ff333333\" bordercolor=\"#66000000\"/>"
-    "</Container>"
+    "</VerticalLayout>"
     "</Window>";
+
+const int kWidth = 160;
+const int kHeight = 80;
+
+// Pixels whose colour differs from the reference by more than a rounding
+// step in some channel.
+int DifferingPixels(const TSImage& a, const TSImage& b) {
+  int differing = 0;
+  for (int i = 0; i < a.width * a.height; ++i) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int d = static_cast<int>((a.bits[i] >> shift) & 0xFF) - static_cast<int>((b.bits[i] >> shift) & 0xFF);
+      if (d > 8 || d < -8) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  return differing;
+}
 
 TEST(ReferencePicture, SmallSkinLooksAsBefore) {
   TSResourceCache::Instance().SetModuleInstance(::GetModuleHandleW(nullptr));
   testing::TestWindow window;
-  ASSERT_NE(nullptr, window.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 160, 80));
+  HWND hwnd = window.Create(nullptr, L"", WS_POPUP, WS_EX_TOPMOST, 0, 0, kWidth, kHeight);
+  ASSERT_NE(nullptr, hwnd);
   TSSkinBuilder builder(ControlTags());
   std::unique_ptr<TSControl> built = builder.BuildSkinFromText(&window.manager(), nullptr, kSkin, "");
   ASSERT_TRUE(built);
-  TSContainer* root = static_cast<TSContainer*>(built->CastTo(kTypeContainer));
   window.manager().AttachRoot(std::move(built));
-  // Children are placed by their fixed positions.
-  root->Place(0, 0, 160, 80);
-  for (int i = 0; i < root->ChildCount(); ++i) {
-    TSControl* c = root->ChildAt(i);
-    c->Place(c->GetFixedX(), c->GetFixedY(), c->GetFixedX() + c->GetFixedWidth(), c->GetFixedY() + c->GetFixedHeight());
+  // The manager lays the tree out on the first paint of the shown window.
+  ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  ::UpdateWindow(hwnd);
+  const struct {
+    const wchar_t* name;
+    RECT want;
+  } placed[] = {{L"image", {4, 4, 64, 34}}, {L"button", {70, 4, 156, 34}}, {L"text", {4, 40, 156, 76}}};
+  for (const auto& p : placed) {
+    TSControl* c = window.manager().ControlByName(p.name);
+    ASSERT_NE(nullptr, c) << p.name;
+    const RECT r = c->GetRect();
+    EXPECT_TRUE(::EqualRect(&r, &p.want)) << p.name << ": " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
   }
-  std::unique_ptr<TSImage> picture = CreateImage(160, 80);
-  HDC dc = ::CreateCompatibleDC(nullptr);
+
+  // What the window shows, read back from its device context.
+  std::unique_ptr<TSImage> picture = CreateImage(kWidth, kHeight);
+  ASSERT_TRUE(picture);
+  HDC windowDc = ::GetDC(hwnd);
+  HDC dc = ::CreateCompatibleDC(windowDc);
   HGDIOBJ old = ::SelectObject(dc, picture->bitmap);
-  root->Paint(dc, RECT{0, 0, 160, 80});
+  ASSERT_TRUE(::BitBlt(dc, 0, 0, kWidth, kHeight, windowDc, 0, 0, SRCCOPY));
   ::GdiFlush();
   ::SelectObject(dc, old);
   ::DeleteDC(dc);
+  ::ReleaseDC(hwnd, windowDc);
+  ::DestroyWindow(hwnd);
 
   const std::string png = EncodePng(*picture);
   kimzu_test::WriteWholeFile(kimzu_test::BuildPath("tests/small_skin.png"), png);
@@ -96,21 +132,12 @@ TEST(ReferencePicture, SmallSkinLooksAsBefore) {
   std::unique_ptr<TSImage> expected =
       DecodeImage(reinterpret_cast<const unsigned char*>(reference.data()), reference.size(), 0);
   ASSERT_TRUE(expected);
-  ASSERT_EQ(160, expected->width);
-  ASSERT_EQ(80, expected->height);
-  // Text may be smoothed a little differently: a few pixels may differ, none by much elsewhere.
-  int differing = 0;
-  for (int i = 0; i < 160 * 80; ++i) {
-    const DWORD a = picture->bits[i];
-    const DWORD b = expected->bits[i];
-    for (int shift = 0; shift < 24; shift += 8) {
-      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 40) {
-        ++differing;
-        break;
-      }
-    }
-  }
-  EXPECT_LE(differing, 160 * 80 / 50) << "the rendering is in build/tests/small_skin.png";
+  ASSERT_EQ(kWidth, expected->width);
+  ASSERT_EQ(kHeight, expected->height);
+  // The same renderer draws the same pixels; the few allowed here leave room
+  // for a glyph smoothed differently, far fewer than a 1-pixel border along
+  // one edge of the smallest control (30 pixels).
+  EXPECT_LE(DifferingPixels(*picture, *expected), 12) << "the rendering is in build/tests/small_skin.png";
 }
 
 }  // namespace
