@@ -32,8 +32,7 @@ void TSOption::SetGroup(int group) {
 
 void TSOption::SetSelected(bool selected) {
   if (selected == selected_) return;
-  selected_ = selected;
-  state_ = selected ? state_ | kStateSelected : state_ & ~kStateSelected;
+  StoreSelected(selected);
   if (manager_ != nullptr) {
     if (group_ != 0 && selected) {
       const std::vector<TSControl*>* members = manager_->GroupMembers(group_);
@@ -51,6 +50,11 @@ void TSOption::SetSelected(bool selected) {
     SendNotify(kNotifySelectChanged, selected ? 1 : 0);
   }
   Invalidate();
+}
+
+void TSOption::StoreSelected(bool selected) {
+  selected_ = selected;
+  state_ = selected ? state_ | kStateSelected : state_ & ~kStateSelected;
 }
 
 bool TSOption::Activate(TSEvent& event) {

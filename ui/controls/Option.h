@@ -40,6 +40,12 @@ class TSOption : public TSButton {
   // except when the manager holds no list for its group yet.
   virtual void SetSelected(bool selected);
 
+ protected:
+  // Stores the selected flag and the selected state bit and does nothing
+  // else: no group, no notification, no repaint. For options whose selection
+  // follows rules of their own.
+  void StoreSelected(bool selected);
+
  private:
   bool selected_ = false;  // "selected"
   int group_ = 0;          // "group"; 0: no group

@@ -169,25 +169,17 @@ void TSTabItem::SetTopmost(bool topmost) {
   if (format_ != before) Invalidate();
 }
 
-void TSTabItem::StoreSelection(bool selected) {
-  // The option keeps the flag and the state bit. Without a manager its
-  // SetSelected does only that: the group, the tab control and the
-  // notification are the item's own business (SetSelected below).
-  TSAnimationManager* manager = manager_;
-  manager_ = nullptr;
-  TSOption::SetSelected(selected);
-  manager_ = manager;
-}
-
 void TSTabItem::ReapplySelection() {
   if (!IsSelected()) return;
-  StoreSelection(false);
+  StoreSelected(false);
   SetSelected(true);
 }
 
 void TSTabItem::SetSelected(bool selected) {
   if (Group() == 0 || selected == IsSelected()) return;
-  StoreSelection(selected);
+  // The option's own rules do not apply: the group, the tab control and the
+  // notification are handled below.
+  StoreSelected(selected);
   if (expandOnHover_ && expandPart_ != nullptr) expandPart_->SetVisible(selected);
   if (textPart_ != nullptr) {
     const unsigned s = textPart_->state();

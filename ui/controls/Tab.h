@@ -127,8 +127,6 @@ class TSTabItem : public TSOption {
  private:
   // Makes one part that passes its events on to the item.
   static std::unique_ptr<TSControl> MakePart(bool visible);
-  // Stores the selected flag and state bit without any of the option's rules.
-  void StoreSelection(bool selected);
 
   bool showIcon_ = false;         // "showicon"
   bool showExpand_ = false;       // "showexpand"
