@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/controls/Container.h"
 #include "ui/core/ResourceCache.h"
 
 namespace Tessera {
@@ -76,6 +77,24 @@ class EditWindow : public TSWindowWnd {
   const wchar_t* BaseClassName() const override { return L"EDIT"; }
   void OnWindowGone(HWND hwnd) override { gone = hwnd; }
   HWND gone = nullptr;
+};
+
+// An edit child that records the keys it is sent.
+class KeyRecordingEdit : public EditWindow {
+ public:
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_KEYDOWN) keyDowns.push_back(wParam);
+    if (message == WM_CHAR) chars.push_back(wParam);
+    return EditWindow::OnMessage(message, wParam, lParam);
+  }
+  bool Got(const std::vector<WPARAM>& list, WPARAM key) const {
+    for (WPARAM k : list) {
+      if (k == key) return true;
+    }
+    return false;
+  }
+  std::vector<WPARAM> keyDowns;
+  std::vector<WPARAM> chars;
 };
 
 class WindowWndTest : public ::testing::Test {
@@ -275,21 +294,40 @@ TEST_F(WindowWndTest, MessageLoopOffersKeysToTheManagersFirst) {
   const HWND hwnd = window.Create(nullptr, L"loop", WS_OVERLAPPEDWINDOW, 0, 10, 10, 200, 100);
   ASSERT_NE(nullptr, hwnd);
   ASSERT_EQ(1u, TSAnimationManager::PreMessageList().size());
-  const HWND edit = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD, 0, 0, 50, 20, hwnd, nullptr, nullptr, nullptr);
-  ASSERT_NE(nullptr, edit);
+  // Three tab stops; the first paint focuses the first.
+  std::unique_ptr<TSVerticalLayout> root(new TSVerticalLayout);
+  TSControl* stops[3];
+  for (TSControl*& stop : stops) {
+    stop = new TSControl;
+    stop->ApplyAttributes(L"flags=\"tabstop\" height=\"20\"");
+    root->AddChild(stop);
+  }
+  window.manager().AttachRoot(std::move(root));
+  ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  ::UpdateWindow(hwnd);
+  ASSERT_EQ(stops[0], window.manager().FocusedControl());
+  KeyRecordingEdit edit;
+  const HWND editHwnd = edit.Create(hwnd, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 50, 20);
+  ASSERT_NE(nullptr, editHwnd);
 
-  ::PostMessageW(hwnd, WM_KEYDOWN, VK_TAB, 0);  // Tab: taken by the manager, never dispatched
-  ::PostMessageW(hwnd, WM_KEYDOWN, 'A', 0);     // other keys: dispatched
-  ::PostMessageW(edit, WM_CHAR, 'x', 0);        // a child's message goes on to the child
-  ::PostMessageW(edit, WM_KEYDOWN, VK_TAB, 0);  // a child's Tab is taken too
-  ::PostMessageW(edit, WM_CHAR, 'y', 0);
+  ::PostMessageW(hwnd, WM_KEYDOWN, VK_TAB, 0);      // Tab: taken by the manager, never dispatched
+  ::PostMessageW(hwnd, WM_KEYDOWN, 'A', 0);         // other keys: dispatched
+  ::PostMessageW(editHwnd, WM_CHAR, 'x', 0);        // a child's message goes on to the child
+  ::PostMessageW(editHwnd, WM_KEYDOWN, VK_TAB, 0);  // a child's Tab is taken too
+  ::PostMessageW(editHwnd, WM_CHAR, 'y', 0);
   ::PostQuitMessage(0);
   TSAnimationManager::RunMessageLoop();
 
   EXPECT_FALSE(window.Called(L"keydown 9"));
   EXPECT_TRUE(window.Called(L"keydown 65"));
+  // Neither Tab reached the child, as a key or as a character; each moved the focus on.
+  EXPECT_FALSE(edit.Got(edit.keyDowns, VK_TAB));
+  EXPECT_FALSE(edit.Got(edit.chars, L'\t'));
+  EXPECT_TRUE(edit.Got(edit.chars, L'x'));
+  EXPECT_TRUE(edit.Got(edit.chars, L'y'));
+  EXPECT_EQ(stops[2], window.manager().FocusedControl());
   wchar_t text[8] = {};
-  ::GetWindowTextW(edit, text, 8);
+  ::GetWindowTextW(editHwnd, text, 8);
   EXPECT_STREQ(L"xy", text);
 
   ::DestroyWindow(hwnd);
