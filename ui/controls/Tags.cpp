@@ -4,6 +4,7 @@
 #include "ui/controls/Button.h"
 #include "ui/controls/Container.h"
 #include "ui/controls/DrawWnd.h"
+#include "ui/controls/Edit.h"
 #include "ui/controls/Label.h"
 #include "ui/controls/Option.h"
 #include "ui/controls/Picture.h"
@@ -23,7 +24,7 @@ TSControl* Make() {
 
 // Sorted by length, as the builder searches by length first.
 const TSTagEntry kTags[] = {
-    {4, L"Edit", nullptr},
+    {4, L"Edit", &Make<TSEdit>},
     {4, L"Menu", nullptr},
     {5, L"Label", &Make<TSLabel>},
     {5, L"Combo", nullptr},
