@@ -106,6 +106,7 @@ class MainWindowInProcessTest : public ::testing::Test {
     window_ = new WatchedWindow(&deletions_);
     hwnd_ = window_->Create(nullptr, L"VelmoTV", 0x06CF0000, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT);
+    if (hwnd_ == nullptr) delete window_;  // still the creator's when no window came
     ASSERT_NE(nullptr, hwnd_);
     ::KillTimer(hwnd_, TSVelmoWnd::kUpdateStartTimer);  // no query to the server
   }
