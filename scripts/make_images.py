@@ -248,13 +248,16 @@ def write_skin_images(folder):
     # 297: 10 x 15 phone.
     write_png(out(297), 10, 15, lambda x, y: _rgba((0, 116, 189)) if x in (0, 9) or y in (0, 14) or (y == 12 and 4 <= x <= 5)
               else (0, 0, 0, 0))
-    # 298-300: tab items, three 90 x 75 cells: selected, normal, hot.
+    # 298-300: tab items, three 90 x 75 cells: selected, normal, hot; each
+    # an icon square of the tab's colour over a white caption stroke.
     for res, tint in ((298, (255, 196, 80)), (299, (120, 220, 140)), (300, (240, 130, 130))):
         def tab(x, y, tint=tint):
             state = x // 90
             inner = 30 <= x % 90 <= 60 and 14 <= y <= 44
             if inner:
                 return _rgba(tint)
+            if 25 <= x % 90 <= 65 and 53 <= y <= 56:
+                return _rgba(WHITE, 220)
             if state == 0:
                 return _rgba(WHITE, 70)
             if state == 2:
