@@ -26,14 +26,30 @@ TSControl* HostsWindow(TSControl* control, void* data) {
 
 TSControl* LayoutDirty(TSControl* control, void*) { return control->layoutDirty() ? control : nullptr; }
 
-// Collects tab stops in tree order.
-struct TabStops {
-  std::vector<TSControl*> list;
-};
-TSControl* CollectTabStop(TSControl* control, void* data) {
-  if (control->TestFlag(kFlagTabStop)) static_cast<TabStops*>(data)->list.push_back(control);
+// Collects every control once, in the order Find visits them.
+TSControl* CollectOnce(TSControl* control, void* data) {
+  auto* list = static_cast<std::vector<TSControl*>*>(data);
+  if (std::find(list->begin(), list->end(), control) == list->end()) list->push_back(control);
   return nullptr;
 }
+
+TSControl* IsControl(TSControl* control, void* data) { return control == data ? control : nullptr; }
+
+// Erases every entry of |map| that maps to |control|.
+template <typename Map>
+void EraseValue(Map& map, const TSControl* control) {
+  for (auto it = map.begin(); it != map.end();) {
+    if (it->second == control) {
+      it = map.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// Layered paints run one after the other while controls keep invalidating
+// during them; past this many the rest waits for a WM_PAINT.
+const int kLayeredPasses = 3;
 
 // Collects every control of a tree.
 TSControl* CollectAll(TSControl* control, void* data) {
@@ -60,7 +76,7 @@ TSAnimationManager::~TSAnimationManager() {
     if (hwnd_ != nullptr && ::IsWindow(hwnd_)) ::KillTimer(hwnd_, r.id);
   }
   rolling_.clear();
-  deletionQueue_.clear();
+  DeleteQueued();
   root_.reset();
   groups_.clear();
   DropBuffer();
@@ -82,6 +98,9 @@ bool TSAnimationManager::AttachRoot(std::unique_ptr<TSControl> root) {
   FocusControl(nullptr, false);
   hover_ = click_ = rightClick_ = keyControl_ = nullptr;
   if (root_) QueueForDeletion(std::move(root_));
+  // The old tree's names and ids must not outlive it in the maps.
+  names_.clear();
+  ids_.clear();
   root_ = std::move(root);
   layoutPending_ = firstLayout_ = focusNeeded_ = true;
   if (root_) {
@@ -117,6 +136,11 @@ TSControl* TSAnimationManager::ControlAt(POINT point) const {
   return root_->Find(&Any, &point, kFindVisible | kFindHitTest | kFindTopFirst);
 }
 
+bool TSAnimationManager::Contains(const TSControl* control) const {
+  if (!root_ || control == nullptr) return false;
+  return root_->Find(&IsControl, const_cast<TSControl*>(control), 0) != nullptr;
+}
+
 bool TSAnimationManager::Owns(TSControl* control) const { return control != nullptr && control->GetManager() == this; }
 
 TSControl* TSAnimationManager::OwnControlAt(POINT point) const { return ControlAt(point); }
@@ -124,14 +148,16 @@ TSControl* TSAnimationManager::OwnControlAt(POINT point) const { return ControlA
 void TSAnimationManager::ForgetControl(TSControl* control) {
   StopTimer(control, kAllTimers);
   StopRollingText(control);
+  const bool heldCapture = control == click_ || control == rightClick_;
   TSControl** pointers[] = {&hover_, &hoverTimer_, &click_, &rightClick_, &keyControl_, &focus_};
   for (TSControl** p : pointers) {
     if (*p == control) *p = nullptr;
   }
-  const auto name = names_.find(control->GetName());
-  if (name != names_.end() && name->second == control) names_.erase(name);
-  const auto id = ids_.find(control->GetId());
-  if (id != ids_.end() && id->second == control) ids_.erase(id);
+  // The mouse was captured for this control: no button up will release it now.
+  if (heldCapture && captured_ && click_ == nullptr && rightClick_ == nullptr) ReleaseMouse();
+  // By value: the control may have been renamed since it was registered.
+  EraseValue(names_, control);
+  EraseValue(ids_, control);
   for (auto& group : groups_) {
     auto& members = group.second;
     members.erase(std::remove(members.begin(), members.end(), control), members.end());
@@ -139,7 +165,22 @@ void TSAnimationManager::ForgetControl(TSControl* control) {
 }
 
 void TSAnimationManager::QueueForDeletion(std::unique_ptr<TSControl> control) {
-  if (control) deletionQueue_.push_back(std::move(control));
+  if (!control) return;
+  std::vector<TSControl*> all;
+  control->Find(&CollectOnce, &all, 0);
+  for (TSControl* c : all) ForgetControl(c);
+  deletionQueue_.push_back(std::move(control));
+  if (!deletionPosted_ && hwnd_ != nullptr && ::IsWindow(hwnd_)) {
+    deletionPosted_ = ::PostMessageW(hwnd_, kDeleteQueued, 0, 0) != FALSE;
+  }
+}
+
+void TSAnimationManager::DeleteQueued() {
+  deletionPosted_ = false;
+  // Moved out first: a destructor may queue further controls.
+  std::vector<std::unique_ptr<TSControl>> doomed;
+  doomed.swap(deletionQueue_);
+  doomed.clear();
 }
 
 // --- Notifications and filters ------------------------------------------------------------------
@@ -207,7 +248,10 @@ void TSAnimationManager::FocusControl(TSControl* control, bool takeNativeFocus) 
   if (focus_ != nullptr) {
     TSControl* old = focus_;
     focus_ = nullptr;
+    // The old control's sinks may remove the new one.
+    const TSControlWatch watch(control);
     SendEvent(old, kEventKillFocus, control);
+    if (control != nullptr && !watch.Stays()) return;
   }
   if (control == nullptr || !Owns(control) || !control->IsVisible() || !control->IsEnabled()) return;
   focus_ = control;
@@ -222,17 +266,24 @@ bool TSAnimationManager::FocusNextTabStop(bool forward) {
     return true;
   }
   if (!root_) return true;
-  TabStops stops;
-  root_->Find(&CollectTabStop, &stops, kFindMeFirst | kFindVisible | kFindEnabled);
-  if (stops.list.empty()) return true;
-  const auto current = std::find(stops.list.begin(), stops.list.end(), focus_);
-  TSControl* next;
+  // Every reachable control in tree order: the focused one need not be a tab stop.
+  std::vector<TSControl*> order;
+  root_->Find(&CollectOnce, &order, kFindMeFirst | kFindVisible | kFindEnabled);
+  const int count = static_cast<int>(order.size());
+  const auto current = std::find(order.begin(), order.end(), focus_);
+  const int at = current == order.end() ? -1 : static_cast<int>(current - order.begin());
+  const auto tabStop = [&](int i) { return order[static_cast<size_t>(i)]->TestFlag(kFlagTabStop); };
+  int next = -1;
   if (forward) {
-    next = (current == stops.list.end() || current + 1 == stops.list.end()) ? stops.list.front() : *(current + 1);
+    // The first tab stop after the focused control, else the first of the tree.
+    for (int i = at + 1; i < count && next < 0; ++i) next = tabStop(i) ? i : -1;
+    for (int i = 0; i < count && next < 0; ++i) next = tabStop(i) ? i : -1;
   } else {
-    next = (current == stops.list.end() || current == stops.list.begin()) ? stops.list.back() : *(current - 1);
+    // The last tab stop before the focused control, else the last of the tree.
+    for (int i = (at < 0 ? 0 : at) - 1; i >= 0 && next < 0; --i) next = tabStop(i) ? i : -1;
+    for (int i = count - 1; i >= 0 && next < 0; --i) next = tabStop(i) ? i : -1;
   }
-  FocusControl(next, false);
+  if (next >= 0) FocusControl(order[static_cast<size_t>(next)], false);
   return true;
 }
 
@@ -414,7 +465,7 @@ void TSAnimationManager::LeaveGroup(int key, TSControl* control) {
 void TSAnimationManager::InvalidateRect(const RECT& rect) {
   if (hwnd_ == nullptr) return;
   if (settings_.layered) {
-    PaintLayered();
+    PaintLayered();  // inside a layered paint: only marks the window dirty
   } else {
     ::InvalidateRect(hwnd_, &rect, FALSE);
   }
@@ -478,6 +529,8 @@ void TSAnimationManager::PrepareFrame(bool layered) {
 
 bool TSAnimationManager::Paint() {
   if (settings_.layered) {
+    // Validated, or the window would be sent WM_PAINT again and again.
+    ::ValidateRect(hwnd_, nullptr);
     PaintLayered();
     return true;
   }
@@ -511,6 +564,27 @@ bool TSAnimationManager::Paint() {
 
 void TSAnimationManager::PaintLayered() {
   if (hwnd_ == nullptr) return;
+  if (layeredPainting_) {
+    // Painting again from inside would drop the buffer being drawn into.
+    layeredDirty_ = true;
+    return;
+  }
+  layeredPainting_ = true;
+  for (int pass = 0; pass < kLayeredPasses; ++pass) {
+    layeredDirty_ = false;
+    PaintLayeredPass();
+    if (!layeredDirty_) break;
+  }
+  layeredPainting_ = false;
+  if (layeredDirty_) {
+    // Still invalidated: the next WM_PAINT paints it, so a control that
+    // invalidates on every paint cannot hold the thread here.
+    layeredDirty_ = false;
+    ::InvalidateRect(hwnd_, nullptr, FALSE);
+  }
+}
+
+void TSAnimationManager::PaintLayeredPass() {
   RECT client;
   ::GetClientRect(hwnd_, &client);
   if (layoutPending_) {
@@ -541,18 +615,37 @@ void TSAnimationManager::PaintLayered() {
 void TSAnimationManager::ApplySizeRegion() {
   RECT client;
   ::GetClientRect(hwnd_, &client);
+  const std::wstring& image = settings_.roundCornerImage;
+  if (!image.empty()) {
+    // Made once, at the first size change; the window gets a fresh copy each time.
+    if (imageRegion_ == nullptr || imageRegionSource_ != image) {
+      if (imageRegion_ != nullptr) ::DeleteObject(imageRegion_);
+      imageRegion_ = RegionFromImage(image, client.right - client.left, client.bottom - client.top);
+      imageRegionSource_ = image;
+    }
+    if (imageRegion_ != nullptr) {
+      HRGN copy = ::CreateRectRgn(0, 0, 0, 0);
+      if (copy != nullptr && ::CombineRgn(copy, imageRegion_, nullptr, RGN_COPY) != ERROR &&
+          ::SetWindowRgn(hwnd_, copy, TRUE) != 0) {
+        roundedRegion_ = true;
+        return;
+      }
+      if (copy != nullptr) ::DeleteObject(copy);
+    }
+  }
   const int d = std::max(settings_.roundCorner.cx, settings_.roundCorner.cy);
   if (d == 0) {
     if (roundedRegion_) {
-      ::SetWindowRgn(hwnd_, ::CreateRectRgn(client.left, client.top, client.right, client.bottom), TRUE);
+      HRGN plain = ::CreateRectRgn(client.left, client.top, client.right, client.bottom);
+      if (::SetWindowRgn(hwnd_, plain, TRUE) == 0) ::DeleteObject(plain);
       roundedRegion_ = false;
     }
     return;
   }
   HRGN region = RoundCornerRegion(client, settings_.roundCorner);
   roundedRegion_ = true;
-  // The window owns the region from here on.
-  ::SetWindowRgn(hwnd_, region, TRUE);
+  // The window owns the region from here on (unless it refuses it).
+  if (::SetWindowRgn(hwnd_, region, TRUE) == 0) ::DeleteObject(region);
 }
 
 // --- Hit testing --------------------------------------------------------------------------------------------
@@ -604,6 +697,7 @@ void TSAnimationManager::OnMouseMove(POINT point) {
   lastMouse_ = point;
   TSControl* control = ControlAt(point);
   if (control != nullptr && !Owns(control)) return;
+  const TSControlWatch watch(control);
   if (control != hover_ && hover_ != nullptr) {
     TSControl* old = hover_;
     hover_ = nullptr;
@@ -613,6 +707,8 @@ void TSAnimationManager::OnMouseMove(POINT point) {
       shownToolTip_ = nullptr;
     }
     trackingClient_ = false;
+    // The leave notification's sinks may have removed the control under the mouse.
+    if (control != nullptr && !watch.Stays()) control = nullptr;
   }
   if (control != nullptr && control == hover_ && control->hasBeenHover()) trackingClient_ = false;
   if (control != hover_ && control != nullptr) {
@@ -621,6 +717,7 @@ void TSAnimationManager::OnMouseMove(POINT point) {
       TSControl* previous = hover_;
       hover_ = control;
       SendEvent(control, kEventMouseEnter, previous);
+      if (!watch.Stays()) control = nullptr;
     }
   }
   if (click_ != nullptr || rightClick_ != nullptr) {
@@ -629,15 +726,20 @@ void TSAnimationManager::OnMouseMove(POINT point) {
   } else {
     SendEvent(control, kEventMouseMove, nullptr);
   }
+  if (control != nullptr && !watch.Stays()) control = nullptr;
   if (!trackingClient_) {
     TRACKMOUSEEVENT track = {};
     track.cbSize = sizeof(track);
     track.dwFlags = TME_LEAVE;
     track.hwndTrack = hwnd_;
-    if (control != nullptr && control->tooltipDelay() != 0) {
+    // A delay of 0 or less means no hover and no tooltip (a negative one
+    // would otherwise become a huge hover time).
+    if (control != nullptr && control->tooltipDelay() > 0) {
       track.dwFlags |= TME_HOVER;
       track.dwHoverTime = static_cast<DWORD>(control->tooltipDelay());
       hoverTimer_ = control;
+    } else {
+      hoverTimer_ = nullptr;  // a hover still under way belongs to no control now
     }
     ::_TrackMouseEvent(&track);
     trackingClient_ = true;
@@ -696,7 +798,8 @@ bool TSAnimationManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM
   }
   switch (message) {
     case WM_COMMAND:
-    case WM_CTLCOLOREDIT: {
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC: {  // read-only and disabled edits ask with this one
       if (lParam == 0) return false;
       result = ::SendMessageW(reinterpret_cast<HWND>(lParam), message + 0x2000, wParam, lParam);
       return true;
@@ -844,7 +947,12 @@ bool TSAnimationManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM
       TSControl* control = ControlAt(lastMouse_);
       if (control == nullptr || !Owns(control)) return false;
       click_ = control;
-      if (message == WM_LBUTTONDOWN && control->TestFlag(kFlagFocusable)) FocusControl(control, true);
+      if (message == WM_LBUTTONDOWN && control->TestFlag(kFlagFocusable)) {
+        // The focus notifications may remove the control.
+        const TSControlWatch watch(control);
+        FocusControl(control, true);
+        if (!watch.Stays() || click_ != control) return false;
+      }
       CaptureMouse();
       SendEvent(control, message == WM_LBUTTONDOWN ? kEventLButtonDown : kEventDoubleClick, nullptr, wParam,
                 lParam, 0, static_cast<WORD>(wParam));
@@ -855,7 +963,9 @@ bool TSAnimationManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM
       lastMouse_ = PointOf(lParam);
       TSControl* control = ControlAt(lastMouse_);
       if (control == nullptr || !Owns(control)) return false;
+      const TSControlWatch watch(control);
       FocusControl(control, true);
+      if (!watch.Stays()) return false;
       CaptureMouse();
       rightClick_ = control;
       SendEvent(control, kEventRButtonDown, nullptr, wParam, lParam, 0, static_cast<WORD>(wParam));
@@ -872,7 +982,7 @@ bool TSAnimationManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM
     }
     case WM_MOUSEHOVER: return OnMouseHover(PointOf(lParam));
     case WM_MOUSELEAVE: OnMouseLeaveWindow(); return false;
-    case kDeleteQueued: deletionQueue_.clear(); return false;
+    case kDeleteQueued: DeleteQueued(); return false;
     default: return false;
   }
 }

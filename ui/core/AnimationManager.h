@@ -59,7 +59,8 @@ class TSAnimationManager {
   void BindWindow(HWND hwnd);
   // The bound window, or null.
   HWND window() const { return hwnd_; }
-  // Takes ownership of |root| as the tree; the previous root is queued for deletion.
+  // Takes ownership of |root| as the tree; the previous root is queued for
+  // deletion and the name and id maps start again from the new tree.
   bool AttachRoot(std::unique_ptr<TSControl> root);
   // The root control, or null.
   TSControl* root() const { return root_.get(); }
@@ -68,13 +69,20 @@ class TSAnimationManager {
   TSControl* ControlById(int id) const;
   // The topmost visible control under a client point, or null.
   TSControl* ControlAt(POINT point) const;
+  // True when |control| is part of the tree under the root.
+  bool Contains(const TSControl* control) const;
   // Records the names and non-zero ids of |control| and its subtree (an
   // existing entry is kept).
   void RegisterSubtree(TSControl* control);
-  // A control is leaving the tree: drops every reference to it.
+  // A control is leaving the tree: drops every reference to it, including
+  // every name and id entry that maps to it (whatever it is called now).
   void ForgetControl(TSControl* control);
-  // Deletes |control| when the window next receives WM_APP+1 (or with the manager).
+  // Takes |control| (already out of the tree) and its subtree out of every
+  // list, and deletes it when the window receives the WM_APP+1 that this
+  // posts (or with the manager).
   void QueueForDeletion(std::unique_ptr<TSControl> control);
+  // The number of controls waiting for deletion.
+  size_t QueuedCount() const { return deletionQueue_.size(); }
 
   // --- Notifications and filters ---
   // Registers a sink (once) and tells the tree it is ready. False when present already.
@@ -103,7 +111,8 @@ class TSAnimationManager {
   static constexpr int kAllTimers = 8199;
 
   // --- Repainting and layout ---
-  // Repaints |rect| of the window (at once for layered windows).
+  // Repaints |rect| of the window (at once for layered windows; while a
+  // layered paint runs, once more right after it).
   void InvalidateRect(const RECT& rect);
   // Some control needs its layout re-applied at the next paint.
   void SetUpdateNeeded() { updateNeeded_ = true; }
@@ -172,6 +181,8 @@ class TSAnimationManager {
   int RollingOffset(TSControl* control) const;
   // The native id of timer |key| of |control|, or -1.
   int NativeTimerId(TSControl* control, int key) const;
+  // The off-screen DIB section kept between paints, or null.
+  HBITMAP offscreenBitmap() const { return buffer_; }
 
  private:
   struct Timer {
@@ -196,7 +207,12 @@ class TSAnimationManager {
   bool Owns(TSControl* control) const;
   void ApplySizeRegion();
   bool Paint();
+  // Paints a layered window now; inside a paint it only asks for one more pass.
   void PaintLayered();
+  // One pass of the layered painter.
+  void PaintLayeredPass();
+  // Deletes the queued controls (the WM_APP+1 handler).
+  void DeleteQueued();
   void PrepareFrame(bool layered);
   void DropBuffer();
   // Makes the off-screen DC and 32-bit DIB of the client size; false when it cannot.
@@ -233,7 +249,11 @@ class TSAnimationManager {
   TOOLINFOW toolInfo_ = {};
   WindowSettings settings_;
   bool roundedRegion_ = false;
-  HRGN imageRegion_ = nullptr;
+  HRGN imageRegion_ = nullptr;          // owned; a copy goes to the window on each size change
+  std::wstring imageRegionSource_;      // the round-corner image |imageRegion_| was made from
+  bool layeredPainting_ = false;        // a layered paint is running
+  bool layeredDirty_ = false;           // invalidated while it ran: paint again after it
+  bool deletionPosted_ = false;         // a WM_APP+1 is on its way
   std::vector<INotify*> sinks_;
   std::vector<IMessageFilterUI*> filters_;
   std::vector<Timer> timers_;

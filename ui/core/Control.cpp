@@ -123,25 +123,44 @@ void TSControl::HandleEvent(TSEvent& event) {
   }
 }
 
+std::weak_ptr<char> TSControl::LifeToken() const {
+  if (!life_) life_ = std::make_shared<char>(0);
+  return life_;
+}
+
+TSControlWatch::TSControlWatch(const TSControl* control)
+    : control_(control),
+      manager_(control != nullptr ? control->GetManager() : nullptr),
+      inTree_(manager_ != nullptr && manager_->Contains(control)) {
+  if (control != nullptr) life_ = control->LifeToken();
+}
+
+bool TSControlWatch::Stays() const {
+  if (control_ == nullptr || life_.expired()) return false;
+  return !inTree_ || manager_->Contains(control_);
+}
+
 void TSControl::PassToParent(TSEvent& event) {
   if (parent_ == nullptr || !TestDispatch(event.type)) return;
   if (event.firstTarget == nullptr) event.firstTarget = this;
   parent_->HandleEvent(event);
 }
 
-void TSControl::Notify(int type, WPARAM wParam, LPARAM lParam) {
-  if (!TestNotify(type)) return;
-  SendNotify(type, wParam, lParam);
+bool TSControl::Notify(int type, WPARAM wParam, LPARAM lParam) {
+  if (!TestNotify(type)) return true;
+  return SendNotify(type, wParam, lParam);
 }
 
-void TSControl::SendNotify(int type, WPARAM wParam, LPARAM lParam) {
-  if (manager_ == nullptr) return;
+bool TSControl::SendNotify(int type, WPARAM wParam, LPARAM lParam) {
+  if (manager_ == nullptr) return true;
+  const TSControlWatch watch(this);
   TSNotifyMsg msg;
   msg.type = type;
   msg.sender = this;
   msg.wParam = wParam;
   msg.lParam = lParam;
   manager_->SendNotification(msg);
+  return watch.Stays();
 }
 
 void TSControl::OnMouseEnter(TSEvent& event) {
@@ -151,12 +170,12 @@ void TSControl::OnMouseEnter(TSEvent& event) {
     Invalidate();
   }
   if (TestFlag(kFlagEnterRollText) && manager_ != nullptr) manager_->StartRollingText(this);
-  Notify(kNotifyMouseEnter, event.wParam, event.lParam);
+  if (!Notify(kNotifyMouseEnter, event.wParam, event.lParam)) return;  // a sink removed this control
   PassToParent(event);
 }
 
 void TSControl::OnMouseHover(TSEvent& event) {
-  Notify(kNotifyMouseHover);
+  if (!Notify(kNotifyMouseHover)) return;  // a sink removed this control
   PassToParent(event);
 }
 
@@ -164,7 +183,7 @@ void TSControl::OnMouseLeave(TSEvent& event) {
   state_ &= ~kStateHot;
   Invalidate();
   if (TestFlag(kFlagEnterRollText) && manager_ != nullptr) manager_->StopRollingText(this);
-  Notify(kNotifyMouseLeave);
+  if (!Notify(kNotifyMouseLeave)) return;  // a sink removed this control
   PassToParent(event);
 }
 
@@ -190,14 +209,14 @@ void TSControl::OnMouseWheel(TSEvent& event) {
 void TSControl::OnSetFocus(TSEvent& event) {
   focused_ = true;
   Invalidate();
-  Notify(kNotifySetFocus);
+  if (!Notify(kNotifySetFocus)) return;  // a sink removed this control
   PassToParent(event);
 }
 
 void TSControl::OnKillFocus(TSEvent& event) {
   focused_ = false;
   Invalidate();
-  Notify(kNotifyKillFocus);
+  if (!Notify(kNotifyKillFocus)) return;  // a sink removed this control
   PassToParent(event);
 }
 
@@ -209,12 +228,12 @@ void TSControl::OnSetCursor(TSEvent& event) {
 void TSControl::OnTimer(TSEvent& event) { PassToParent(event); }
 
 void TSControl::OnContextMenu(TSEvent& event) {
-  if (Inside(event.mouse) && enabled_) Notify(kNotifyContextMenu);
+  if (Inside(event.mouse) && enabled_ && !Notify(kNotifyContextMenu)) return;  // a sink removed this control
   PassToParent(event);
 }
 
 void TSControl::OnRButtonDown(TSEvent& event) {
-  Notify(kNotifyRButtonDown);
+  if (!Notify(kNotifyRButtonDown)) return;  // a sink removed this control
   PassToParent(event);
 }
 
@@ -224,7 +243,7 @@ void TSControl::OnLButtonDown(TSEvent& event) {
     state_ |= kStatePushed | kStateButtonHeld;
     Invalidate();
   }
-  Notify(kNotifyLButtonDown);
+  if (!Notify(kNotifyLButtonDown)) return;  // a sink removed this control
   PassToParent(event);
 }
 
@@ -233,9 +252,13 @@ void TSControl::OnLButtonUp(TSEvent& event) {
   if (state_ & kStateButtonHeld) {
     state_ &= ~(kStatePushed | kStateButtonHeld);
     Invalidate();
-    if (Inside(event.mouse) && event.firstTarget == nullptr) Activate(event);
+    if (Inside(event.mouse) && event.firstTarget == nullptr) {
+      const TSControlWatch watch(this);
+      Activate(event);
+      if (!watch.Stays()) return;  // the click's sinks removed this control
+    }
   }
-  Notify(kNotifyLButtonUp);
+  if (!Notify(kNotifyLButtonUp)) return;  // a sink removed this control
   PassToParent(event);
 }
 
@@ -246,7 +269,11 @@ void TSControl::OnDoubleClick(TSEvent& event) {
 
 void TSControl::OnKeyDown(TSEvent& event) {
   if (!enabled_) return;
-  if ((event.key == L' ' || event.key == L'\r') && spaceReturn_) Activate(event);
+  if ((event.key == L' ' || event.key == L'\r') && spaceReturn_) {
+    const TSControlWatch watch(this);
+    Activate(event);
+    if (!watch.Stays()) return;  // the click's sinks removed this control
+  }
   PassToParent(event);
 }
 
@@ -269,7 +296,9 @@ bool TSControl::Activate(TSEvent& event) {
   if (!IsVisible() || !IsEnabled()) return false;
   if (parent_ != nullptr && TestDispatch(kEventActivate)) {
     if (event.firstTarget == nullptr) event.firstTarget = this;
+    const TSControlWatch watch(this);
     parent_->Activate(event);
+    if (!watch.Stays()) return true;  // the parent's sinks removed this control
   }
   Notify(kNotifyClick);
   return true;

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 namespace Tessera {
@@ -290,6 +291,8 @@ class TSControl {
   virtual bool wantsTab() const { return false; }
   // Offers a keyboard message to an embedded object's accelerators (ActiveX hosts).
   virtual void TranslateAccelerator(const MSG&) {}
+  // A token that expires when this control is destroyed (made on first use).
+  std::weak_ptr<char> LifeToken() const;
 
   // --- Helpers ---
   // Asks the manager to repaint the topmost layout-dirty ancestor's rectangle.
@@ -330,11 +333,14 @@ class TSControl {
  protected:
   // Passes |event| to the parent when its dispatch bit is set.
   void PassToParent(TSEvent& event);
-  // Raises notification |type| through the manager when its notify bit is set.
-  void Notify(int type, WPARAM wParam = 0, LPARAM lParam = 0);
+  // Raises notification |type| through the manager when its notify bit is
+  // set. False when a sink destroyed this control or took it out of the tree:
+  // the caller must not touch it any more.
+  bool Notify(int type, WPARAM wParam = 0, LPARAM lParam = 0);
   // Raises notification |type| through the manager whatever the notify mask
-  // holds: for the types that have no word in the `notify` attribute.
-  void SendNotify(int type, WPARAM wParam = 0, LPARAM lParam = 0);
+  // holds: for the types that have no word in the `notify` attribute. False
+  // as for Notify.
+  bool SendNotify(int type, WPARAM wParam = 0, LPARAM lParam = 0);
   static void SetBit(unsigned& mask, int bit, bool on, int bits);
   bool Inside(const POINT& p) const;
 
@@ -392,8 +398,27 @@ class TSControl {
   int tooltipDelay_ = 0;
   bool hasBeenHover_ = false;
   SIZE roundCorner_ = {0, 0};
+  mutable std::shared_ptr<char> life_;  // the LifeToken's owner; freed with the control
 
   friend class TSAnimationManager;
+};
+
+// TSControlWatch tells whether a control survived a call that may remove it:
+// notification sinks run synchronously and may delete the control that
+// raised the notification, or take it out of the tree.
+class TSControlWatch {
+ public:
+  // Starts watching |control| (null is never said to stay).
+  explicit TSControlWatch(const TSControl* control);
+  // True while the control lives and, when it was in its manager's tree at
+  // the start, is still there.
+  bool Stays() const;
+
+ private:
+  std::weak_ptr<char> life_;
+  const TSControl* control_;
+  TSAnimationManager* manager_;  // read at the start: the control may be gone later
+  bool inTree_;
 };
 
 // --- Attribute value parsing (shared by controls and the skin builder) ---------------

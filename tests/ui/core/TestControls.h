@@ -30,6 +30,32 @@ class RecordingControl : public TSControl {
   std::vector<TSControl*> firstTargets;
 };
 
+// Records the device context and bitmap of every paint and how deeply paints
+// nest; it can ask for a repaint from inside its own paint (as rolling text
+// that stops does), and notes whether its DC survived that request.
+class PaintProbe : public RecordingControl {
+ public:
+  void Paint(HDC dc, const RECT& area) override {
+    ++depth;
+    if (depth > maxDepth) maxDepth = depth;
+    dcs.push_back(dc);
+    bitmaps.push_back(static_cast<HBITMAP>(::GetCurrentObject(dc, OBJ_BITMAP)));
+    if (invalidations > 0) {
+      --invalidations;
+      Invalidate();
+      dcAlive.push_back(::GetObjectType(dc) == OBJ_MEMDC);
+    }
+    RecordingControl::Paint(dc, area);
+    --depth;
+  }
+  int invalidations = 0;       // repaints still to ask for from inside Paint
+  int depth = 0;               // paints of this control running now
+  int maxDepth = 0;            // the deepest nesting seen
+  std::vector<HDC> dcs;        // the DC of every paint
+  std::vector<HBITMAP> bitmaps;  // the bitmap selected into it
+  std::vector<bool> dcAlive;   // per request: the DC still existed afterwards
+};
+
 // A minimal container: children laid out by their fixed positions (relative
 // to the container), found and painted in order.
 class TestContainer : public RecordingControl {
@@ -120,6 +146,7 @@ class TestWindow : public TSWindowImplBase {
   void Notify(TSNotifyMsg& msg) override {
     notifications.push_back(msg.type);
     senders.push_back(msg.sender);
+    wParams.push_back(msg.wParam);
   }
   int Count(int type) const {
     int n = 0;
@@ -128,6 +155,7 @@ class TestWindow : public TSWindowImplBase {
   }
   std::vector<int> notifications;
   std::vector<TSControl*> senders;
+  std::vector<WPARAM> wParams;
 };
 
 // Adds a child with a fixed position and returns it.
