@@ -9,6 +9,7 @@
 #include "ui/controls/Option.h"
 #include "ui/controls/Picture.h"
 #include "ui/controls/Progress.h"
+#include "ui/controls/RichEdit.h"
 #include "ui/controls/Slide.h"
 #include "ui/controls/Tab.h"
 #include "ui/core/Control.h"
@@ -38,7 +39,7 @@ const TSTagEntry kTags[] = {
     {7, L"ActiveX", nullptr},
     {7, L"Picture", &Make<TSPicture>},
     {7, L"DrawWnd", &Make<TSDrawWnd>},
-    {8, L"RichEdit", nullptr},
+    {8, L"RichEdit", &Make<TSRichEdit>},
     {8, L"Progress", &Make<TSProgress>},
     {9, L"Container", &Make<TSContainer>},
     {10, L"GridLayout", &Make<TSGridLayout>},
