@@ -355,6 +355,79 @@ TEST(RichEdit, WheelScrollsTheBarWithoutCtrlAndReachesTheEngineWithCtrl) {
   EXPECT_EQ(denominator != 0 ? static_cast<double>(numerator) / denominator : 1.0, zoomed);
 }
 
+TEST(RichEdit, ScrollingMovesTheEngineAndTheBarTogether) {
+  RichWindow w("vscrollbar=\"true\"", Lines(12));
+  TSRichEdit* rich = w.Rich();
+  w.Paint();
+  TSScrollbar* bar = rich->VerticalScrollBar();
+  ASSERT_TRUE(bar != nullptr && bar->IsVisible());
+  const auto engineY = [&] {
+    POINT at = {-1, -1};
+    w.Engine(EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&at));
+    return static_cast<int>(at.y);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> step;
+    int expected;  // -1: the range
+  } steps[] = {{"to 30", [&] { rich->ScrollTo(0, 30); }, 30},
+               {"to the bottom", [&] { rich->ScrollToBottom(); }, -1},
+               {"to the top", [&] { rich->ScrollToTop(); }, 0},
+               {"beyond the end", [&] { rich->ScrollTo(0, 1000); }, -1}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.step();
+    const int expected = s.expected < 0 ? bar->Range() : s.expected;
+    EXPECT_EQ(bar->Position(), expected);
+    EXPECT_EQ(engineY(), expected);
+  }
+  rich->ScrollToTop();
+  rich->ScrollLineDown();
+  EXPECT_GT(bar->Position(), 0);
+  EXPECT_EQ(engineY(), bar->Position());
+}
+
+// Removes the rich edit from its parent (destroying it) when it sends |type|.
+class RemovingSink : public INotify {
+ public:
+  RemovingSink(TSRichEdit* rich, int type) : rich_(rich), type_(type) {}
+  void Notify(TSNotifyMsg& msg) override {
+    if (rich_ == nullptr || msg.type != type_ || msg.sender != rich_) return;
+    TSRichEdit* rich = rich_;
+    rich_ = nullptr;
+    static_cast<TSContainer*>(rich->GetParent())->RemoveChild(rich);
+  }
+
+ private:
+  TSRichEdit* rich_;
+  int type_;
+};
+
+TEST(RichEdit, ASinkMayDestroyTheControlFromInsideTheEngine) {
+  const struct {
+    const char* name;
+    int type;
+    std::function<void(RichWindow&)> act;
+  } cases[] = {{"on a typed change", kNotifyTextChanged, [](RichWindow& w) { w.Char(L'x'); }},
+               {"on Enter", kNotifyReturn, [](RichWindow& w) { w.Key(VK_RETURN); }},
+               {"on focus loss", kNotifyKillFocus,
+                [](RichWindow& w) { w.manager().FocusControl(w.manager().ControlById(2), false); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RichWindow w("event_change=\"true\" wantreturn=\"false\" notify=\"killfocus\"");
+    ASSERT_NE(w.Rich()->Host(), nullptr);
+    w.Focus();
+    RemovingSink sink(w.Rich(), c.type);
+    w.manager().AddNotifySink(&sink);
+    c.act(w);
+    EXPECT_EQ(w.manager().ControlById(1), nullptr);
+    // The window goes on without it.
+    w.Type(L"ab");
+    w.Paint();
+    Pump();
+  }
+}
+
 TEST(RichEdit, AlignmentReachesTheParagraphFormat) {
   const struct {
     const char* align;
