@@ -1,6 +1,8 @@
 // The skin tags of the library's controls.
 #include "ui/controls/Tags.h"
 
+#include "ui/controls/ActiveX.h"
+#include "ui/controls/Advert.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/Container.h"
 #include "ui/controls/DrawWnd.h"
@@ -12,6 +14,7 @@
 #include "ui/controls/RichEdit.h"
 #include "ui/controls/Slide.h"
 #include "ui/controls/Tab.h"
+#include "ui/controls/WebBrowser.h"
 #include "ui/core/Control.h"
 
 namespace Tessera {
@@ -32,18 +35,18 @@ const TSTagEntry kTags[] = {
     {5, L"Slide", &Make<TSSlide>},
     {6, L"Button", &Make<TSButton>},
     {6, L"Option", &Make<TSOption>},
-    {6, L"Advert", nullptr},
+    {6, L"Advert", &Make<TSAdvert>},
     {7, L"Control", &Make<TSControl>},
     {7, L"TabCtrl", &Make<TSTabCtrl>},
     {7, L"TabItem", &Make<TSTabItem>},
-    {7, L"ActiveX", nullptr},
+    {7, L"ActiveX", &Make<TSActiveX>},
     {7, L"Picture", &Make<TSPicture>},
     {7, L"DrawWnd", &Make<TSDrawWnd>},
     {8, L"RichEdit", &Make<TSRichEdit>},
     {8, L"Progress", &Make<TSProgress>},
     {9, L"Container", &Make<TSContainer>},
     {10, L"GridLayout", &Make<TSGridLayout>},
-    {10, L"WebBrowser", nullptr},
+    {10, L"WebBrowser", &Make<TSWebBrowser>},
     {11, L"MenuElement", nullptr},
     {12, L"ComboElement", nullptr},
     {14, L"VerticalLayout", &Make<TSVerticalLayout>},
