@@ -168,6 +168,12 @@ void TSTxtWinHost::SetStyleBits(DWORD bits, bool on, DWORD property) {
   Changed(property);
 }
 
+void TSTxtWinHost::SetScrollStyle(DWORD style) {
+  const DWORD bars = WS_VSCROLL | WS_HSCROLL | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_DISABLENOSCROLL;
+  style_ = (style_ & ~bars) | (style & bars);
+  Changed(TXTBIT_SCROLLBARCHANGE);
+}
+
 void TSTxtWinHost::SetRich(bool rich) {
   SetFlag(kRich, rich);
   Changed(TXTBIT_RICHTEXT);
@@ -630,8 +636,10 @@ void TSRichEdit::SetAttribute(const std::wstring& name, const std::wstring& valu
   } else if (name == L"hscrollbar") {
     if (on) style_ |= WS_HSCROLL | ES_DISABLENOSCROLL;
     TSContainer::SetAttribute(name, value);
+    UpdateWordWrap();
   } else if (name == L"autohscroll") {
     if (on) style_ |= ES_AUTOHSCROLL;
+    UpdateWordWrap();
   } else if (name == L"wanttab") {
     wantTab_ = on;
   } else if (name == L"wantreturn") {
@@ -664,6 +672,16 @@ void TSRichEdit::SetAttribute(const std::wstring& name, const std::wstring& valu
   } else {
     TSContainer::SetAttribute(name, value);
   }
+}
+
+void TSRichEdit::UpdateWordWrap() {
+  if (host_ == nullptr) return;
+  // Text scrolled sideways is not wrapped.
+  const bool wrap = !(style_ & (WS_HSCROLL | ES_AUTOHSCROLL));
+  if (host_->Has(TSTxtWinHost::kWordWrap) == wrap) return;
+  host_->SetScrollStyle(style_);
+  host_->SetWordWrap(wrap);
+  Invalidate();
 }
 
 // --- The engine's messages ----------------------------------------------------------------------

@@ -108,6 +108,8 @@ class TSTxtWinHost : public ITextHost {
   DWORD Style() const { return style_; }
   // Sets or clears |bits| of the style and tells the engine property |property| changed.
   void SetStyleBits(DWORD bits, bool on, DWORD property);
+  // Takes the scroll-bar bits of |style| (the other bits stay).
+  void SetScrollStyle(DWORD style);
   void SetRich(bool rich);
   void SetWordWrap(bool wrap);
   void SetMaxLength(LONG length);
@@ -289,6 +291,8 @@ class TSRichEdit : public TSContainer, public IMessageFilterUI {
   void RefreshTextColour();
   // The engine's natural height of its text for |width| pixels, or -1.
   LONG NaturalHeight(LONG width);
+  // Gives the engine the word wrap the style asks for (none with sideways scrolling).
+  void UpdateWordWrap();
   // One vertical or horizontal scroll step through the engine.
   void EngineScroll(bool vertical, WORD code);
 

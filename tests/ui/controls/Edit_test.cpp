@@ -165,6 +165,9 @@ TEST(Edit, SearchBoxOpensOverItsTextAreaWithAllTextSelected) {
   EXPECT_EQ(start, 0u);
   EXPECT_EQ(end, 3u);
   EXPECT_EQ(::SendMessageW(native, EM_GETLIMITTEXT, 0, 0), 255);
+  EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(native, WM_GETFONT, 0, 0)),
+            w.window().manager().DefaultFont()->handle);
+  EXPECT_EQ(::SendMessageW(native, EM_GETMARGINS, 0, 0), 0);
   EXPECT_EQ(::SendMessageW(native, EM_GETMODIFY, 0, 0), 0);
   const LONG style = ::GetWindowLongW(native, GWL_STYLE);
   EXPECT_TRUE(style & ES_AUTOHSCROLL);

@@ -428,6 +428,55 @@ TEST(RichEdit, ASinkMayDestroyTheControlFromInsideTheEngine) {
   }
 }
 
+TEST(RichEdit, FormatsFollowTheControlsFontColourAndStyle) {
+  TSResourceCache::Instance().SetModuleInstance(::GetModuleHandleW(nullptr));
+  TestWindow window;
+  const HWND hwnd = window.Create(nullptr, L"rich", WS_POPUP, 0, 100, 100, 300, 100);
+  TSSkinBuilder builder(ControlTags());
+  window.manager().AttachRoot(builder.BuildSkinFromText(
+      &window.manager(), nullptr,
+      "<Window size=\"300,100\"><Font font=\"big\" name=\"Tahoma\" size=\"16\" bold=\"true\" italic=\"true\"/>"
+      "<VerticalLayout><RichEdit id=\"1\" normalfont=\"big\" normaltextcolor=\"#ff123456\" text=\"x\"/>"
+      "</VerticalLayout></Window>",
+      ""));
+  window.manager().AddNotifySink(&window);
+  TSRichEdit* rich = static_cast<TSRichEdit*>(window.manager().ControlById(1)->CastTo(kTypeRichEdit));
+  ASSERT_TRUE(rich != nullptr && rich->Host() != nullptr);
+  const CHARFORMAT2W& own = rich->Host()->CharFormat();
+  EXPECT_EQ(own.cbSize, 116u);
+  EXPECT_EQ(own.dwMask, 0xF8000007u);
+  HDC screen = ::GetDC(nullptr);
+  const LONG twips = 16 * 1440 / ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  CHARFORMAT2W format = {};
+  format.cbSize = sizeof(format);
+  LRESULT unused = 0;
+  rich->Host()->Send(EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format), &unused);
+  EXPECT_EQ(format.yHeight, twips);
+  EXPECT_STREQ(format.szFaceName, L"Tahoma");
+  EXPECT_TRUE(format.dwEffects & CFE_BOLD);
+  EXPECT_TRUE(format.dwEffects & CFE_ITALIC);
+  EXPECT_FALSE(format.dwEffects & CFE_UNDERLINE);
+  EXPECT_EQ(format.crTextColor, RGB(0x12, 0x34, 0x56));
+  const PARAFORMAT2& para = rich->Host()->ParaFormat();
+  EXPECT_EQ(para.cbSize, 188u);
+  EXPECT_EQ(para.dwMask, 0x8001003Fu);
+  EXPECT_EQ(para.cTabCount, 1);
+  EXPECT_EQ(para.rgxTabs[0], 720);
+  ::DestroyWindow(hwnd);
+}
+
+TEST(RichEdit, SidewaysScrollingStopsTheWrappingAtOnce) {
+  RichWindow w("", "one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen");
+  TSRichEdit* rich = w.Rich();
+  ASSERT_NE(rich->Host(), nullptr);
+  EXPECT_TRUE(rich->Host()->Has(TSTxtWinHost::kWordWrap));
+  EXPECT_GT(w.Engine(EM_GETLINECOUNT), 1);
+  rich->SetAttribute(L"autohscroll", L"true");
+  EXPECT_FALSE(rich->Host()->Has(TSTxtWinHost::kWordWrap));
+  EXPECT_EQ(w.Engine(EM_GETLINECOUNT), 1);  // without waiting for a paint
+}
+
 TEST(RichEdit, AlignmentReachesTheParagraphFormat) {
   const struct {
     const char* align;
