@@ -22,6 +22,10 @@ const RECT kEmpty = {0, 0, 0, 0};
 
 TSScrollbar::TSScrollbar() { fixedWidth_ = 16; }
 
+int TSScrollbar::Length() const {
+  return horizontal_ ? Span(position_.left, position_.right) : Span(position_.top, position_.bottom);
+}
+
 void TSScrollbar::SetHorizontal(bool horizontal) {
   if (horizontal_ == horizontal) return;
   horizontal_ = horizontal;
@@ -78,42 +82,45 @@ void TSScrollbar::Place(int l, int t, int r, int b) {
   position_ = RECT{l, t, r, b};
   layoutDirty_ = false;
   partRects_[kBackground] = position_;
+  // Sums are held within int: a skin may give an absurd thickness.
   const int thick = Thickness();
-  const int length = Length();
-  const int track = length - (showButton1_ ? thick : 0) - (showButton2_ ? thick : 0);
+  const int length = horizontal_ ? Span(l, r) : Span(t, b);
+  const int64_t track = static_cast<int64_t>(length) - (showButton1_ ? thick : 0) - (showButton2_ ? thick : 0);
+  const int lt = AddClamped(l, thick), tt = AddClamped(t, thick);
+  const int rt = AddClamped(r, -static_cast<int64_t>(thick)), bt = AddClamped(b, -static_cast<int64_t>(thick));
   RECT& b1 = partRects_[kButton1];
   RECT& b2 = partRects_[kButton2];
   RECT& thumb = partRects_[kThumb];
   thumb = kEmpty;
   if (thick < track) {
     if (horizontal_) {
-      b1 = showButton1_ ? RECT{l, t, l + thick, t + thick} : RECT{l, t, l, t};
-      b2 = showButton2_ ? RECT{r - thick, t, r, t + thick} : RECT{r, t, r, t};
+      b1 = showButton1_ ? RECT{l, t, lt, tt} : RECT{l, t, l, t};
+      b2 = showButton2_ ? RECT{rt, t, r, tt} : RECT{r, t, r, t};
     } else {
-      b1 = showButton1_ ? RECT{l, t, l + thick, t + thick} : RECT{l, t, l, t};
-      b2 = showButton2_ ? RECT{l, b - thick, l + thick, b} : RECT{l, b, l, b};
+      b1 = showButton1_ ? RECT{l, t, lt, tt} : RECT{l, t, l, t};
+      b2 = showButton2_ ? RECT{l, bt, lt, b} : RECT{l, b, l, b};
     }
     if (range_ > 0) {
       int m = MulDivTrunc(length, track, static_cast<int64_t>(length) + range_);
       if (m < thick) m = thick;
       const int farEdge = horizontal_ ? b1.right : b1.bottom;
       const int nearEdge = horizontal_ ? b2.left : b2.top;
-      int start = farEdge + MulDivTrunc(track - m, position_value_, range_);
-      int end = start + m;
+      int start = AddClamped(farEdge, MulDivTrunc(track - m, position_value_, range_));
+      int end = AddClamped(start, m);
       if (end > nearEdge) {
         end = nearEdge;
-        start = end - m;
+        start = AddClamped(end, -static_cast<int64_t>(m));
       }
-      thumb = horizontal_ ? RECT{start, t, end, t + thick} : RECT{l, start, l + thick, end};
+      thumb = horizontal_ ? RECT{start, t, end, tt} : RECT{l, start, lt, end};
     }
   } else {
     const int e = length / 2 < thick ? length / 2 : thick;
     if (horizontal_) {
-      b1 = showButton1_ ? RECT{l, t, l + e, t + thick} : RECT{l, t, l, t};
-      b2 = showButton2_ ? RECT{r - e, t, r, t + thick} : RECT{r, t, r, t};
+      b1 = showButton1_ ? RECT{l, t, AddClamped(l, e), tt} : RECT{l, t, l, t};
+      b2 = showButton2_ ? RECT{AddClamped(r, -static_cast<int64_t>(e)), t, r, tt} : RECT{r, t, r, t};
     } else {
-      b1 = showButton1_ ? RECT{l, t, l + thick, t + e} : RECT{l, t, l, t};
-      b2 = showButton2_ ? RECT{l, b - e, l + thick, b} : RECT{l, b, l, b};
+      b1 = showButton1_ ? RECT{l, t, lt, AddClamped(t, e)} : RECT{l, t, l, t};
+      b2 = showButton2_ ? RECT{l, AddClamped(b, -static_cast<int64_t>(e)), lt, b} : RECT{l, b, l, b};
     }
   }
   // The grip is a square of the bar's thickness over the middle of the thumb.
@@ -121,11 +128,12 @@ void TSScrollbar::Place(int l, int t, int r, int b) {
   grip = kEmpty;
   if (!ThumbEmpty()) {
     if (horizontal_) {
-      const int left = (thumb.left + thumb.right) / 2 - thick / 2;
-      grip = RECT{left, thumb.top, left + thick, thumb.bottom};
+      const int left = ClampToInt((static_cast<int64_t>(thumb.left) + thumb.right) / 2 - thick / 2);
+      grip = RECT{left, thumb.top, AddClamped(left, thick), thumb.bottom};
     } else {
-      const int top = (thumb.top + thumb.bottom) / 2 - (thick - inset_.left) / 2;
-      grip = RECT{thumb.left, top, thumb.right, top + thick};
+      const int top =
+          ClampToInt((static_cast<int64_t>(thumb.top) + thumb.bottom) / 2 - (static_cast<int64_t>(thick) - inset_.left) / 2);
+      grip = RECT{thumb.left, top, thumb.right, AddClamped(top, thick)};
     }
   }
 }
@@ -229,8 +237,9 @@ void TSScrollbar::OnMouseMove(TSEvent& event) {
   unsigned& thumb = partStates_[kThumb];
   if (thumb & kStateCaptured) {
     const int thick = Thickness();
-    const int thumbLength = ThumbEnd() - ThumbStart();
-    const int travel = Length() - thumbLength - (showButton1_ ? thick : 0) - (showButton2_ ? thick : 0);
+    const int thumbLength = Span(ThumbStart(), ThumbEnd());
+    const int64_t travel =
+        static_cast<int64_t>(Length()) - thumbLength - (showButton1_ ? thick : 0) - (showButton2_ ? thick : 0);
     if (travel > 0) dragDelta_ = MulDivTrunc(Along(event.mouse) - Along(dragStartPoint_), range_, travel);
     return;
   }

@@ -74,7 +74,7 @@ class TSScrollbar : public TSControl {
  private:
   // Thickness across the bar and length along it.
   int Thickness() const { return horizontal_ ? fixedHeight_ : fixedWidth_; }
-  int Length() const { return horizontal_ ? GetWidth() : GetHeight(); }
+  int Length() const;
   // The coordinate of |p| along the bar.
   int Along(const POINT& p) const { return horizontal_ ? p.x : p.y; }
   // Start and end of the thumb along the bar.

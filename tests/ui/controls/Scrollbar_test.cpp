@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "tests/ui/core/TestControls.h"
 #include "ui/controls/Container.h"
 #include "ui/core/ResourceCache.h"
@@ -73,6 +75,30 @@ TEST(ScrollbarGeometry, PartsFollowLengthThicknessRangeAndPosition) {
       EXPECT_TRUE(Same(thumb, c.thumb)) << label << " thumb " << Show(thumb);
     }
   }
+}
+
+TEST(ScrollbarGeometry, HugeThicknessOrLengthNeverInvertsAPart) {
+  // Edges such as left + thickness are held within int instead of wrapping.
+  TSScrollbar thick;
+  thick.SetFixedWidth(INT_MAX);
+  thick.Place(10, 10, 26, 110);  // no room for a thumb: each button half the length
+  EXPECT_TRUE(Same(thick.PartRect(TSScrollbar::kButton1), RECT{10, 10, INT_MAX, 60}))
+      << Show(thick.PartRect(TSScrollbar::kButton1));
+  EXPECT_TRUE(Same(thick.PartRect(TSScrollbar::kButton2), RECT{10, 60, INT_MAX, 110}))
+      << Show(thick.PartRect(TSScrollbar::kButton2));
+
+  TSScrollbar wide;
+  wide.SetHorizontal(true);
+  wide.SetPosition(50);
+  wide.Place(-2000000000, 0, 2000000000, 16);  // longer than an int can hold
+  const RECT b1 = wide.PartRect(TSScrollbar::kButton1);
+  const RECT b2 = wide.PartRect(TSScrollbar::kButton2);
+  const RECT thumb = wide.PartRect(TSScrollbar::kThumb);
+  EXPECT_TRUE(Same(b1, RECT{-2000000000, 0, -1999999984, 16})) << Show(b1);
+  EXPECT_TRUE(Same(b2, RECT{1999999984, 0, 2000000000, 16})) << Show(b2);
+  EXPECT_LT(thumb.left, thumb.right) << Show(thumb);
+  EXPECT_GE(thumb.left, b1.right) << Show(thumb);
+  EXPECT_LE(thumb.right, b2.left) << Show(thumb);
 }
 
 TEST(ScrollbarGeometry, OrientationRangeAndPositionRules) {
