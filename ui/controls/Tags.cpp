@@ -4,6 +4,7 @@
 #include "ui/controls/ActiveX.h"
 #include "ui/controls/Advert.h"
 #include "ui/controls/Button.h"
+#include "ui/controls/Combo.h"
 #include "ui/controls/Container.h"
 #include "ui/controls/DrawWnd.h"
 #include "ui/controls/Edit.h"
@@ -31,7 +32,7 @@ const TSTagEntry kTags[] = {
     {4, L"Edit", &Make<TSEdit>},
     {4, L"Menu", nullptr},
     {5, L"Label", &Make<TSLabel>},
-    {5, L"Combo", nullptr},
+    {5, L"Combo", &Make<TSCombo>},
     {5, L"Slide", &Make<TSSlide>},
     {6, L"Button", &Make<TSButton>},
     {6, L"Option", &Make<TSOption>},
@@ -48,7 +49,7 @@ const TSTagEntry kTags[] = {
     {10, L"GridLayout", &Make<TSGridLayout>},
     {10, L"WebBrowser", &Make<TSWebBrowser>},
     {11, L"MenuElement", nullptr},
-    {12, L"ComboElement", nullptr},
+    {12, L"ComboElement", &Make<TSComboElement>},
     {14, L"VerticalLayout", &Make<TSVerticalLayout>},
     {16, L"HorizontalLayout", &Make<TSHorizontalLayout>},
 };
