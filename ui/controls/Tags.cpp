@@ -9,6 +9,7 @@
 #include "ui/controls/DrawWnd.h"
 #include "ui/controls/Edit.h"
 #include "ui/controls/Label.h"
+#include "ui/controls/Menu.h"
 #include "ui/controls/Option.h"
 #include "ui/controls/Picture.h"
 #include "ui/controls/Progress.h"
@@ -30,7 +31,7 @@ TSControl* Make() {
 // Sorted by length, as the builder searches by length first.
 const TSTagEntry kTags[] = {
     {4, L"Edit", &Make<TSEdit>},
-    {4, L"Menu", nullptr},
+    {4, L"Menu", &Make<TSMenu>},
     {5, L"Label", &Make<TSLabel>},
     {5, L"Combo", &Make<TSCombo>},
     {5, L"Slide", &Make<TSSlide>},
@@ -48,7 +49,7 @@ const TSTagEntry kTags[] = {
     {9, L"Container", &Make<TSContainer>},
     {10, L"GridLayout", &Make<TSGridLayout>},
     {10, L"WebBrowser", &Make<TSWebBrowser>},
-    {11, L"MenuElement", nullptr},
+    {11, L"MenuElement", &Make<TSMenuElement>},
     {12, L"ComboElement", &Make<TSComboElement>},
     {14, L"VerticalLayout", &Make<TSVerticalLayout>},
     {16, L"HorizontalLayout", &Make<TSHorizontalLayout>},
