@@ -737,8 +737,8 @@ bool TSActiveX::CreateHostedControl() {
   TSComPtr<IPersistStreamInit> persist;
   if (persist.QueryFrom(oleObject_.get(), IID_IPersistStreamInit)) persist->InitNew();
   if ((misc & OLEMISC_SETCLIENTSITEFIRST) == 0) oleObject_->SetClientSite(clientSite);
-  // A sink or the object may have released this control meanwhile only by
-  // destroying the tree, which it cannot do from inside these calls.
+  // The object calls back into the site during these calls: go on only
+  // while both are still held.
   if (site_ == nullptr || !oleObject_) return false;
   site_->TakeViewObject(oleObject_.get());
   oleObject_->SetHostNames(L"UIActiveX", nullptr);

@@ -17,6 +17,14 @@ namespace {
 
 using ActiveX = HostTest;
 
+// Registers (or with "/u" unregisters) the test control with regsvr32; true when it exits with 0.
+bool RunRegsvr32(const std::wstring& options) {
+  Tessera::UniqueHandle process =
+      kimzu_test::StartProgram(L"C:\\windows\\system32\\regsvr32.exe", options + L" \"" + ControlDll() + L"\"");
+  if (!process) return false;
+  return kimzu_test::WaitForExit(process.Get(), 60000) == 0;
+}
+
 TEST_F(ActiveX, WindowlessControlFromItsModulePaintsTakesHitMouseAndFocusedKeys) {
   Dll().Setup(0, kTestWindowless);
   SkinWindow w(OneControlSkin(ModuleAttributes() + " windowless=\"true\""));
@@ -55,6 +63,11 @@ TEST_F(ActiveX, WindowlessControlFromItsModulePaintsTakesHitMouseAndFocusedKeys)
   w.Paint();
   w.Paint();
   EXPECT_EQ(w.Sent(kNotifyActiveXCreated, ax), 1);
+
+  // ShowObject draws the view object over the control's rectangle of the window.
+  Dll().Setup(0, kTestWindowless);
+  EXPECT_EQ(ax->site()->ShowObject(), S_OK);
+  EXPECT_EQ(Dll().Log(), std::vector<std::string>{"Draw(1,10,20,410,220)"});
 
   // Mouse: only where the control's hit test says so (its left half).
   Dll().Setup(0, kTestWindowless);
@@ -139,6 +152,18 @@ TEST_F(ActiveX, WindowedControlLivesInAHostWindowAtItsRectangle) {
   ::GetWindowRect(own, &client);
   EXPECT_EQ(client.right - client.left, 400);
   EXPECT_EQ(client.bottom - client.top, 200);
+
+  // The host window gaining the focus UI-activates the control once.
+  Dll().Setup(0, 0);
+  ::SendMessageW(host, WM_SETFOCUS, 0, 0);
+  EXPECT_TRUE(ax->site()->focused());
+  EXPECT_EQ(Dll().Log(), std::vector<std::string>{"DoVerb(-4,10,20,410,220)"});
+  ::SendMessageW(host, WM_KILLFOCUS, 0, 0);
+  EXPECT_FALSE(ax->site()->focused());
+  EXPECT_EQ(ax->site()->OnUIActivate(), S_OK);
+  Dll().Setup(0, 0);
+  ::SendMessageW(host, WM_SETFOCUS, 0, 0);
+  EXPECT_TRUE(Dll().Log().empty()) << Joined(Dll().Log());
 
   // Shown and hidden with the control.
   ax->SetVisible(false);
@@ -599,12 +624,6 @@ class RegisteredActiveX : public HostTest {
     if (registered_) RunRegsvr32(L"/u /s");
     registered_ = false;
   }
-  static bool RunRegsvr32(const std::wstring& options) {
-    Tessera::UniqueHandle process =
-        kimzu_test::StartProgram(L"C:\\windows\\system32\\regsvr32.exe", options + L" \"" + ControlDll() + L"\"");
-    if (!process) return false;
-    return kimzu_test::WaitForExit(process.Get(), 60000) == 0;
-  }
   static bool registered_;
 };
 
@@ -634,6 +653,7 @@ TEST_F(RegisteredActiveX, ClassIsFoundByProgIdByClsidAndAfterABadModule) {
 }
 
 TEST_F(ActiveX, ModuleNameWorksWithoutRegistration) {
+  ASSERT_TRUE(RunRegsvr32(L"/u /s"));  // whatever an earlier run left behind
   CLSID clsid;
   ASSERT_FALSE(SUCCEEDED(::CLSIDFromProgID(KIMZU_TEST_CONTROL_PROGID, &clsid)));
   IUnknown* unknown = nullptr;

@@ -126,8 +126,7 @@ class SkinWindow {
     window_.manager().AttachRoot(builder.BuildSkinFromText(&window_.manager(), nullptr, skin, ""));
     window_.manager().AddNotifySink(&window_);
     if (show) {
-      ::ShowWindow(hwnd_, SW_SHOW);
-      ::SetForegroundWindow(hwnd_);
+      ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
       Paint();
     }
   }

@@ -72,6 +72,12 @@ TEST_F(WebBrowser, BrowserIsCreatedSubscribedAndNavigatesToItsErrorEvent) {
   for (int type : window.notifications) created += type == kNotifyActiveXCreated ? 1 : 0;
   EXPECT_EQ(created, 1);
 
+  // Focus goes to the browser through the manager.
+  browser->SetFocus();
+  EXPECT_EQ(window.manager().FocusedControl(), browser);
+
+  // Without an HTML engine every navigation ends in the error event (after
+  // about ten seconds under Wine).
   const std::wstring url = L"http://127.0.0.1:9/missing";
   ASSERT_TRUE(browser->Navigate(url));
   EXPECT_TRUE(kimzu_test::WaitUntil(
@@ -79,7 +85,7 @@ TEST_F(WebBrowser, BrowserIsCreatedSubscribedAndNavigatesToItsErrorEvent) {
         Pump();
         return browser->navigationError();
       },
-      20000));
+      60000));
   EXPECT_NE(std::find(browser->events.begin(), browser->events.end(), DISPID_NAVIGATEERROR), browser->events.end());
   EXPECT_EQ(browser->errorArgs, 5u);
   EXPECT_EQ(browser->errorUrl, url);
