@@ -433,9 +433,9 @@ void TSContainer::PlaceStacked(const RECT& work) {
   const int64_t y0 = static_cast<int64_t>(work.top) - (vbar != nullptr ? vbar->Position() : 0);
 
   // What the children of a fixed size need. Stretchable children cover the
-  // view, or all of that content when it is larger, but are measured as the
-  // view: sized from the scrolled area they would report that area back as
-  // needed, and a bar's range could then never shrink.
+  // view or, along an axis whose bar is shown, all of that content, but are
+  // measured as the view: sized from the scrolled area they would report
+  // that area back as needed, and a bar's range could then never shrink.
   std::vector<SIZE> wants;
   wants.reserve(children_.size());
   int neededWidth = 0, neededHeight = 0;
@@ -448,8 +448,8 @@ void TSContainer::PlaceStacked(const RECT& work) {
     }
     wants.push_back(want);
   }
-  const int64_t W = workWidth > neededWidth ? workWidth : neededWidth;
-  const int64_t H = workHeight > neededHeight ? workHeight : neededHeight;
+  const int64_t W = hbar != nullptr && neededWidth > workWidth ? neededWidth : workWidth;
+  const int64_t H = vbar != nullptr && neededHeight > workHeight ? neededHeight : workHeight;
 
   for (size_t i = 0; i < children_.size(); ++i) {
     TSControl* c = children_[i];

@@ -164,6 +164,22 @@ TEST(StackedLayout, ChildrenShareTheOriginAndCentreThemselves) {
   EXPECT_TRUE(RectIs(corner, 10, 10, 30, 20));
 }
 
+TEST(StackedLayout, StretchableChildrenCoverTheScrolledContentOnlyAlongABar) {
+  TSAnimationManager manager;
+  manager.AddAttributeSet(L"hbar", L"height=\"6\"");
+  for (bool bar : {false, true}) {
+    TSContainer stack;
+    stack.Attach(&manager);
+    if (bar) stack.SetAttribute(L"hscrollbar", L"hbar");
+    Add(&stack, 300, 20);
+    TSControl* stretch = Add(&stack, 0, 0);
+    stack.Place(0, 0, 100, 50);
+    // Without a bar the view; with one the 300 pixels it scrolls over.
+    EXPECT_TRUE(RectIs(stretch, 0, 0, bar ? 300 : 100, bar ? 44 : 50)) << bar;
+    EXPECT_EQ(stack.ScrollRange().cx, bar ? 200 : 0);
+  }
+}
+
 TEST(StackedLayout, LayoutKindSwitchesAPlainContainerToARowOrAColumn) {
   TSContainer row;
   row.SetAttribute(L"layouttype", L"horizontal");
