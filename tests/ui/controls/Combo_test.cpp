@@ -76,9 +76,11 @@ const char kSearchSkin[] =
     u8" selectedimage=\"res='166' restype='PNG' corner='1,0,1,0'\" selectedtextcolor=\"#ffffffff\"/>"
     u8"</Combo><Control/></HorizontalLayout><Control/></HorizontalLayout><Control/></VerticalLayout></Window>";
 
-// Three 20-pixel items in a 60-wide combo at (10, 10); |extra| goes into the combo's tag.
-std::string ThreeItems(const std::string& extra = "") {
-  return "<Window size=\"300,100\"><VerticalLayout><HorizontalLayout height=\"30\" inset=\"10,10,0,0\">"
+// Three 20-pixel items in a 60-wide combo at (10, 10); |extra| goes into the
+// combo's tag, |defaults| before the controls.
+std::string ThreeItems(const std::string& extra = "", const std::string& defaults = "") {
+  return "<Window size=\"300,100\">" + defaults +
+         "<VerticalLayout><HorizontalLayout height=\"30\" inset=\"10,10,0,0\">"
          "<Combo id=\"7\" width=\"60\" " + extra + ">"
          "<ComboElement id=\"70\" text=\"a\" height=\"20\"/>"
          "<ComboElement id=\"71\" text=\"b\" height=\"20\"/>"
@@ -414,23 +416,59 @@ TEST(Combo, F4OpensOnceAndTheDropDownKeysMoveTheHighlightWithinTheEdges) {
 }
 
 TEST(Combo, DropBoxSizeIsHonouredAndALongListScrolls) {
-  ComboWindow w(ThreeItems("dropboxsize=\"120,30\""));
+  for (bool layered : {false, true}) {
+    ComboWindow w(ThreeItems(std::string("dropboxsize=\"120,30\" dropboxroundcorner=\"4,3\"") +
+                                 (layered ? " dropboxlayeredwindow=\"true\"" : ""),
+                             "<Default name=\"ComboScrollBar\" value=\"width=&quot;9&quot;\"/>"));
+    TSCombo* combo = w.Combo(7);
+    ASSERT_NE(combo, nullptr);
+    const HWND drop = OpenByPress(w, combo);
+    ASSERT_NE(drop, nullptr);
+    RECT window;
+    ::GetWindowRect(drop, &window);
+    EXPECT_EQ(window.right - window.left, 120);
+    EXPECT_EQ(window.bottom - window.top, 30);
+    TSComboWnd* wnd = combo->DropWindow();
+    EXPECT_EQ(wnd->manager().settings().roundCorner.cx, 4);
+    EXPECT_EQ(wnd->manager().settings().roundCorner.cy, 3);
+    EXPECT_EQ(wnd->manager().settings().layered, layered);
+    EXPECT_EQ((::GetWindowLongW(drop, GWL_EXSTYLE) & WS_EX_LAYERED) != 0, layered);
+    TSScrollbar* bar = wnd->Layout()->VerticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetFixedWidth(), 9);  // the skin's "ComboScrollBar" set
+    EXPECT_TRUE(bar->IsVisible());
+    EXPECT_EQ(bar->Range(), 30);  // 60 pixels of items in 30
+    EXPECT_EQ(combo->ItemAt(0)->GetWidth(), 111);
+    // End brings the last item into view.
+    w.Key(drop, VK_END);
+    EXPECT_EQ(bar->Position(), 30);
+    EXPECT_EQ(combo->ItemAt(2)->GetRect().bottom, 30);
+  }
+}
+
+TEST(Combo, AnItemDestroyedWhileTheListIsOpenLeavesTheListAndTheCombo) {
+  ComboWindow w(ThreeItems());
   TSCombo* combo = w.Combo(7);
   ASSERT_NE(combo, nullptr);
+  ASSERT_TRUE(combo->SelectItem(2));
   const HWND drop = OpenByPress(w, combo);
   ASSERT_NE(drop, nullptr);
-  RECT window;
-  ::GetWindowRect(drop, &window);
-  EXPECT_EQ(window.right - window.left, 120);
-  EXPECT_EQ(window.bottom - window.top, 30);
-  TSScrollbar* bar = combo->DropWindow()->Layout()->VerticalScrollBar();
-  ASSERT_NE(bar, nullptr);
-  EXPECT_TRUE(bar->IsVisible());
-  EXPECT_EQ(bar->Range(), 30);  // 60 pixels of items in 30
-  // End brings the last item into view.
-  w.Key(drop, VK_END);
-  EXPECT_EQ(bar->Position(), 30);
-  EXPECT_EQ(combo->ItemAt(2)->GetRect().bottom, 30);
+  TSComboWnd* wnd = combo->DropWindow();
+  ::SendMessageW(drop, WM_MOUSEMOVE, 0, MAKELPARAM(10, 30));  // hover the second item
+  ASSERT_EQ(wnd->manager().hoverControl(), combo->ItemAt(1));
+  delete combo->ItemAt(1);
+  EXPECT_EQ(combo->ItemCount(), 2);
+  EXPECT_EQ(combo->CurrentIndex(), 1);  // still the item "c"
+  EXPECT_EQ(wnd->Layout()->ChildCount(), 2);
+  EXPECT_EQ(wnd->manager().hoverControl(), nullptr);
+  ::SendMessageW(drop, WM_MOUSEMOVE, 0, MAKELPARAM(10, 25));  // now over "c"
+  w.Key(drop, VK_HOME);
+  EXPECT_EQ(wnd->Highlighted(), 0);
+  w.Key(drop, VK_ESCAPE);
+  Pump();
+  EXPECT_FALSE(::IsWindow(drop));
+  EXPECT_EQ(combo->ItemAt(1)->GetText(), L"c");
+  EXPECT_EQ(combo->ItemAt(1)->GetParent(), combo);
 }
 
 TEST(Combo, FocusLeavingTheDropDownClosesIt) {

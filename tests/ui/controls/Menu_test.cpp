@@ -368,6 +368,30 @@ TEST_F(MenuTest, AnElementWithoutACommandWindowPostsNothing) {
   EXPECT_EQ(six->SubMenuWindow(), nullptr);
   EXPECT_EQ(six->NestedElements()[0]->GetParent(), six);
   EXPECT_EQ(six->NestedElements()[0]->GetManager(), &host_.manager());
+
+  // An element that goes with its sub-menu open closes it first.
+  ASSERT_TRUE(six->OpenSubMenu());
+  const HWND open = six->SubMenuWindow()->hwnd();
+  TSContainer* column = static_cast<TSContainer*>(six->GetParent()->CastTo(kTypeContainer));
+  ASSERT_TRUE(column->RemoveChild(six));
+  EXPECT_FALSE(::IsWindow(open));
+  EXPECT_TRUE(TSMenuWnd::OpenMenus().empty());
+}
+
+TEST_F(MenuTest, CommandsReachingAMenuGoOnToItsOwner) {
+  TSMenuWnd* menu = OpenAt(POINT{200, 150});
+  ASSERT_NE(menu, nullptr);
+  TSMenuWnd* sub = Hover(menu, ElementOf(menu, 1));
+  ASSERT_NE(sub, nullptr);
+  // The sub-menu sends to its parent menu at once, the top-level menu posts to the host.
+  ::SendMessageW(sub->hwnd(), WM_COMMAND, 42, 0);
+  EXPECT_TRUE(host_.commands.empty());
+  ::SendMessageW(menu->hwnd(), WM_COMMAND, 43, 0);
+  EXPECT_TRUE(host_.commands.empty());
+  Pump();
+  ASSERT_EQ(host_.commands.size(), 2u);
+  EXPECT_EQ(host_.commands[0], 42u);
+  EXPECT_EQ(host_.commands[1], 43u);
 }
 
 TEST(Menu, HoldsMenuElementsOnlyAndAsksForTheSizeOfItsVisibleOnes) {
