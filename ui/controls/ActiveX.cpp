@@ -152,7 +152,7 @@ void TSActiveXCtrl::DestroyWindow() {
 }
 
 IOleInPlaceObjectWindowless* TSActiveXCtrl::windowlessObject() const {
-  return inPlaceActive_ && windowless_ ? windowless_o_.get() : nullptr;
+  return inPlaceActive_ && windowless_ ? windowlessInPlace_.get() : nullptr;
 }
 
 RECT TSActiveXCtrl::ObjectRect() const {
@@ -169,11 +169,11 @@ HRESULT TSActiveXCtrl::ActivateInPlace(DWORD flags) {
   HRESULT hr = E_FAIL;
   windowless_ = false;
   inPlaceObject_.Reset();
-  windowless_o_.Reset();
-  if ((flags & ACTIVATE_WINDOWLESS) != 0 && windowless_o_.QueryFrom(object, IID_IOleInPlaceObjectWindowless)) {
+  windowlessInPlace_.Reset();
+  if ((flags & ACTIVATE_WINDOWLESS) != 0 && windowlessInPlace_.QueryFrom(object, IID_IOleInPlaceObjectWindowless)) {
     windowless_ = true;
-    windowless_o_->AddRef();
-    inPlaceObject_ = TSComPtr<IOleInPlaceObject>(windowless_o_.get());
+    windowlessInPlace_->AddRef();
+    inPlaceObject_ = TSComPtr<IOleInPlaceObject>(windowlessInPlace_.get());
     owner_->set_hostWindow(owner_->ManagerWindow());
     TSAnimationManager* manager = owner_->GetManager();
     if (manager != nullptr && !owner_->filtering_) {
@@ -197,7 +197,7 @@ void TSActiveXCtrl::EndInPlace() {
   inPlaceActive_ = false;
   uiActive_ = false;
   inPlaceObject_.Reset();
-  windowless_o_.Reset();
+  windowlessInPlace_.Reset();
   DestroyWindow();
   if (locked_ && owner_ != nullptr && owner_->oleObject() != nullptr)
     ::OleLockRunning(owner_->oleObject(), FALSE, FALSE);

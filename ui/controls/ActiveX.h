@@ -242,7 +242,7 @@ class TSActiveXCtrl : public IOleClientSite,
   bool viewIsEx_ = false;                              // view_ is an IViewObjectEx
   bool viewIs2_ = false;                               // view_ is an IViewObject2 or better
   TSComPtr<IOleInPlaceObject> inPlaceObject_;          // while in-place active
-  TSComPtr<IOleInPlaceObjectWindowless> windowless_o_;  // the same object, when windowless
+  TSComPtr<IOleInPlaceObjectWindowless> windowlessInPlace_;  // the same object, when windowless
   TSComPtr<IUnknown> site_;                            // set through IObjectWithSite
   bool focused_ = false;
   bool captured_ = false;

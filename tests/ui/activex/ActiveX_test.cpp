@@ -324,13 +324,15 @@ TEST_F(ActiveX, DelayCreateFalseCreatesWhileTheSkinIsBuilt) {
       &window.manager(), nullptr,
       "<Window><Container><ActiveX id=\"1\" modulename=\"" + Narrow(ControlDll()) +
           "\" delaycreate=\"false\" clsid=\"" + Narrow(KIMZU_TEST_CONTROL_CLSID) +
-          "\"/><ActiveX id=\"2\" " + ModuleAttributes() + "/></Container></Window>",
+          "\"/><ActiveX id=\"2\" " + ModuleAttributes() + "/><ActiveX id=\"3\" " + ModuleAttributes() +
+          " delaycreate=\"false\"/></Container></Window>",
       "");
   ASSERT_NE(root, nullptr);
-  // Before any layout: the first one exists, the delayed one does not.
+  // Before any layout: the first and third exist (whichever attribute came
+  // first), the delayed one does not.
   const std::vector<std::string> log = Dll().Log();
-  EXPECT_EQ(CountPrefix(log, "Create"), 1) << Joined(log);
-  EXPECT_EQ(Dll().Live(), 1);
+  EXPECT_EQ(CountPrefix(log, "Create"), 2) << Joined(log);
+  EXPECT_EQ(Dll().Live(), 2);
   root.reset();
   EXPECT_EQ(Dll().Live(), 0);
   ::DestroyWindow(hwnd);
