@@ -130,6 +130,23 @@ void TSEdit::SetEnabled(bool enabled) {
   if (const HWND hwnd = LiveWindow(editWindow_)) ::EnableWindow(hwnd, enabled ? TRUE : FALSE);
 }
 
+void TSEdit::SetVisible(bool visible) {
+  TSContainer::SetVisible(visible);
+  if (!IsVisible()) CloseWindow();
+}
+
+void TSEdit::SetShownByParent(bool shown) {
+  TSContainer::SetShownByParent(shown);
+  if (!IsVisible()) CloseWindow();
+}
+
+void TSEdit::CloseWindow() {
+  if (const HWND hwnd = LiveWindow(editWindow_)) {
+    ::ShowWindow(hwnd, SW_HIDE);
+    ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  }
+}
+
 void TSEdit::SetAttribute(const std::wstring& name, const std::wstring& value) {
   if (name == L"readonly") {
     SetReadOnly(ParseBool(value));

@@ -61,6 +61,9 @@ class TSEdit : public TSContainer {
   // Stores the rectangle (no children are laid out) and moves an open window.
   void Place(int l, int t, int r, int b) override;
   void SetEnabled(bool enabled) override;
+  // A control that is hidden closes its open window.
+  void SetVisible(bool visible) override;
+  void SetShownByParent(bool shown) override;
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;
   void OnSetCursor(TSEvent& event) override;
   void OnLButtonDown(TSEvent& event) override;
@@ -78,6 +81,8 @@ class TSEdit : public TSContainer {
   void TakeWindowText(const std::wstring& text);
   // The native window is going away.
   void WindowGone();
+  // Hides an open window and lets it close as on a focus loss.
+  void CloseWindow();
 
   TSEditWnd* editWindow_ = nullptr;  // not owned: the window deletes itself when it is destroyed
   int maxChars_ = 255;

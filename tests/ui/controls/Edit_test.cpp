@@ -455,6 +455,24 @@ TEST(Edit, ControlDestroyedWhileItsWindowIsOpenTakesTheWindowWithIt) {
   }
 }
 
+TEST(Edit, HidingTheControlOrItsParentClosesTheWindow) {
+  for (bool parent : {false, true}) {
+    SCOPED_TRACE(parent ? "parent hidden" : "edit hidden");
+    EditWindow w(kSearchSkin);
+    TSEdit* edit = w.Edit();
+    const HWND native = w.Open();
+    ASSERT_NE(native, nullptr);
+    edit->SetText(L"kept");
+    TSControl* target = parent ? edit->GetParent() : edit;
+    target->SetVisible(false);
+    EXPECT_FALSE(::IsWindowVisible(native));
+    EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(native); }));
+    EXPECT_EQ(edit->EditWindow(), nullptr);
+    EXPECT_EQ(edit->GetText(), L"kept");
+    target->SetVisible(true);
+  }
+}
+
 TEST(Edit, IBeamCursorWhileEnabled) {
   EditWindow w(kSearchSkin);
   TSEdit* edit = w.Edit();
