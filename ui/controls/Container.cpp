@@ -148,6 +148,17 @@ RECT TSContainer::InsetRect() const {
               AddClamped(position_.bottom, -static_cast<int64_t>(inset_.bottom))};
 }
 
+RECT TSContainer::ViewRect() const {
+  RECT view = InsetRect();
+  if (const TSScrollbar* bar = ShownVertical()) {
+    view.right = AddClamped(view.right, -static_cast<int64_t>(bar->GetFixedWidth()));
+  }
+  if (const TSScrollbar* bar = ShownHorizontal()) {
+    view.bottom = AddClamped(view.bottom, -static_cast<int64_t>(bar->GetFixedHeight()));
+  }
+  return view;
+}
+
 namespace {
 
 bool Floating(const TSControl* c) { return c->IsFloat() || c->IsRelativeFloat() || c->IsAbsoluteFloat(); }
@@ -166,9 +177,7 @@ void TSContainer::Paint(HDC dc, const RECT& area) {
   ::IntersectClipRect(dc, own.left, own.top, own.right, own.bottom);
   TSControl::Paint(dc, area);
   if (!children_.empty()) {
-    RECT inner = InsetRect();
-    if (TSScrollbar* bar = ShownVertical()) inner.right = AddClamped(inner.right, -static_cast<int64_t>(bar->GetFixedWidth()));
-    if (TSScrollbar* bar = ShownHorizontal()) inner.bottom = AddClamped(inner.bottom, -static_cast<int64_t>(bar->GetFixedHeight()));
+    const RECT inner = ViewRect();
     RECT innerDirty;
     if (::IntersectRect(&innerDirty, &inner, &area)) {
       ::SaveDC(dc);
@@ -233,10 +242,7 @@ RECT TSContainer::BeginPlace(int l, int t, int r, int b) {
   if (b < t) b = t;
   position_ = RECT{l, t, r, b};
   layoutDirty_ = false;
-  RECT work = InsetRect();
-  if (TSScrollbar* bar = ShownVertical()) work.right = AddClamped(work.right, -static_cast<int64_t>(bar->GetFixedWidth()));
-  if (TSScrollbar* bar = ShownHorizontal()) work.bottom = AddClamped(work.bottom, -static_cast<int64_t>(bar->GetFixedHeight()));
-  return work;
+  return ViewRect();
 }
 
 void TSContainer::Place(int l, int t, int r, int b) {

@@ -108,6 +108,8 @@ class TSContainer : public TSControl {
   void Release(TSControl* control);
   // The rectangle less the inset.
   RECT InsetRect() const;
+  // The rectangle less the inset and the visible bars: where children show.
+  RECT ViewRect() const;
   // One page of scrolling: the height (width) less the inset and the other bar.
   int VerticalPage() const;
   int HorizontalPage() const;

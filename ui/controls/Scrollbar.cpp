@@ -131,8 +131,8 @@ void TSScrollbar::Place(int l, int t, int r, int b) {
       const int left = ClampToInt((static_cast<int64_t>(thumb.left) + thumb.right) / 2 - thick / 2);
       grip = RECT{left, thumb.top, AddClamped(left, thick), thumb.bottom};
     } else {
-      const int top =
-          ClampToInt((static_cast<int64_t>(thumb.top) + thumb.bottom) / 2 - (static_cast<int64_t>(thick) - inset_.left) / 2);
+      const int64_t centre = (static_cast<int64_t>(thumb.top) + thumb.bottom) / 2;
+      const int top = ClampToInt(centre - (static_cast<int64_t>(thick) - inset_.left) / 2);
       grip = RECT{thumb.left, top, thumb.right, AddClamped(top, thick)};
     }
   }

@@ -291,8 +291,8 @@ void NineGrid(HDC dc, const TSImage& image, RECT s, RECT d, RECT c, bool alpha, 
   const bool blended = alpha || fade != 255;
   // Piece edges are worked out in 64 bits: a destination near the ends of
   // int less or plus an inset would otherwise wrap round.
-  const auto piece = [&](int64_t dl64, int64_t dt64, int64_t dr64, int64_t db64, int64_t sl64, int64_t st64, int64_t sr64,
-                         int64_t sb64) {
+  const auto piece = [&](int64_t dl64, int64_t dt64, int64_t dr64, int64_t db64, int64_t sl64, int64_t st64,
+                         int64_t sr64, int64_t sb64) {
     const int dl = ClampToInt(dl64), dt = ClampToInt(dt64), dr = ClampToInt(dr64), db = ClampToInt(db64);
     const int sl = ClampToInt(sl64), st = ClampToInt(st64), sr = ClampToInt(sr64), sb = ClampToInt(sb64);
     if (dr <= dl || db <= dt || sr <= sl || sb <= st) return;

@@ -78,6 +78,8 @@ size_t CharLength(unsigned char lead) {
   return 1;
 }
 
+// NestingScanner reads a document's text once, front to back, counting the
+// element nesting the parser would reach.
 class NestingScanner {
  public:
   // The parser reads the text only up to its first zero byte.
@@ -149,7 +151,9 @@ class NestingScanner {
   // Skips white space and the byte-order marks the parser treats as such.
   void SkipSpace() {
     while (p_ < size_) {
-      if (At() == 0xEF && ((Next(1) == 0xBB && Next(2) == 0xBF) || (Next(1) == 0xBF && (Next(2) == 0xBE || Next(2) == 0xBF)))) {
+      const bool mark = At() == 0xEF && ((Next(1) == 0xBB && Next(2) == 0xBF) ||
+                                         (Next(1) == 0xBF && (Next(2) == 0xBE || Next(2) == 0xBF)));
+      if (mark) {
         p_ += 3;
       } else if (IsSpace(At())) {
         ++p_;

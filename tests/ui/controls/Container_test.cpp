@@ -500,7 +500,9 @@ TEST(ContainerList, ChildrenThatOutliveTheirContainerLoseTheirLinks) {
       {"RemoveChildAt", [](std::unique_ptr<TSContainer>& box, TSControl*) { EXPECT_TRUE(box->RemoveChildAt(0)); }},
       {"RemoveAllChildren", [](std::unique_ptr<TSContainer>& box, TSControl*) { box->RemoveAllChildren(); }},
       {"ReplaceChildAt",
-       [](std::unique_ptr<TSContainer>& box, TSControl*) { EXPECT_TRUE(box->ReplaceChildAt(0, new RecordingControl)); }},
+       [](std::unique_ptr<TSContainer>& box, TSControl*) {
+         EXPECT_TRUE(box->ReplaceChildAt(0, new RecordingControl));
+       }},
       {"destroying the container", [](std::unique_ptr<TSContainer>& box, TSControl*) { box.reset(); }},
   };
   for (const Case& c : cases) {

@@ -225,7 +225,9 @@ TEST_F(ImageTest, CornerInsetsAreHeldWithinTheSource) {
     for (const wchar_t* corner : {L" corner='-2,-2,-2,-2'", L" corner='-2,0,0,0'", L" corner='0,-4,0,0'"}) {
       Canvas canvas(40, 40);
       ASSERT_TRUE(DrawImage(canvas.dc(), control, control, std::wstring(L"res='150' restype='PNG'") + corner + fade));
-      for (const POINT& p : probes) EXPECT_EQ(plain.At(p.x, p.y), canvas.At(p.x, p.y)) << corner << fade << " at " << p.x << "," << p.y;
+      for (const POINT& p : probes) {
+        EXPECT_EQ(plain.At(p.x, p.y), canvas.At(p.x, p.y)) << corner << fade << " at " << p.x << "," << p.y;
+      }
     }
   }
   // Insets wider than the 10-pixel image share it: 5 unscaled pixels at each
@@ -246,7 +248,8 @@ TEST_F(ImageTest, HugeDestinationsDoNotWrapAround) {
   const RECT control = {10, 10, 30, 30};
   for (const wchar_t* dest : {L"dest='2147483640,0,0,0'", L"dest='0,2147483640,0,0'"}) {
     Canvas canvas(40, 40);
-    ASSERT_TRUE(DrawImage(canvas.dc(), control, control, std::wstring(L"res='150' restype='PNG' corner='2,2,2,2' ") + dest));
+    const std::wstring description = std::wstring(L"res='150' restype='PNG' corner='2,2,2,2' ") + dest;
+    ASSERT_TRUE(DrawImage(canvas.dc(), control, control, description));
     for (int y = 0; y < 40; ++y) EXPECT_EQ(0, canvas.CountRow(y, 0, 40, kRed)) << dest << " row " << y;
   }
 }

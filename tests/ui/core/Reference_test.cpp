@@ -104,7 +104,8 @@ TEST(ReferencePicture, SmallSkinLooksAsBefore) {
     TSControl* c = window.manager().ControlByName(p.name);
     ASSERT_NE(nullptr, c) << p.name;
     const RECT r = c->GetRect();
-    EXPECT_TRUE(::EqualRect(&r, &p.want)) << p.name << ": " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    EXPECT_TRUE(::EqualRect(&r, &p.want))
+        << p.name << ": " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
   }
 
   // What the window shows, read back from its device context.
