@@ -352,11 +352,22 @@ TEST(Edit, NativeBackgroundColourIsPaintedAlsoWhenReadOnly) {
     edit->SetAttribute(L"readonly", readOnly ? L"true" : L"false");
     const HWND native = w.Open();
     ASSERT_NE(native, nullptr);
+    ::SendMessageW(native, EM_SETSEL, 0, 0);  // no selection highlight over the text
     Canvas canvas(146, 19);
     ::SendMessageW(native, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc()), 0);
     ::SendMessageW(native, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc()), PRF_CLIENT | PRF_ERASEBKGND);
     EXPECT_EQ(canvas.At(140, 10), 0x102030u);  // right of the text
     EXPECT_EQ(canvas.At(120, 2), 0x102030u);
+    // The text in the control's colour (smoothed edges count too).
+    int green = 0;
+    for (int y = 0; y < 19; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        const DWORD p = canvas.At(x, y);
+        const DWORD r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+        green += g >= 0x60 && r * 2 < g && b * 2 < g ? 1 : 0;
+      }
+    }
+    EXPECT_GT(green, 0);
     // A new colour gives a new brush.
     edit->SetAttribute(L"nativebkcolor", L"ffa0b0c0");
     ::SendMessageW(native, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc()), 0);

@@ -477,6 +477,27 @@ TEST(RichEdit, SidewaysScrollingStopsTheWrappingAtOnce) {
   EXPECT_EQ(w.Engine(EM_GETLINECOUNT), 1);  // without waiting for a paint
 }
 
+TEST(RichEdit, TheEngineSetsTheCursorOverTheTextAndTheArrowIsShownElsewhere) {
+  RichWindow w("normaltextpadding=\"0,0,0,20\"");
+  ASSERT_NE(w.Rich()->Host(), nullptr);
+  EXPECT_EQ(w.Rich()->Host()->ClientRect().bottom, 30);
+  const struct {
+    int y;
+    const wchar_t* cursor;
+  } cases[] = {{10, IDC_IBEAM}, {40, IDC_ARROW}, {12, IDC_IBEAM}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.y);
+    POINT screen = {20, c.y};
+    ::ClientToScreen(w.hwnd(), &screen);
+    ::SetCursorPos(screen.x, screen.y);
+    ::SendMessageW(w.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(20, c.y));
+    ::SetCursor(::LoadCursorW(nullptr, c.cursor == IDC_IBEAM ? IDC_ARROW : IDC_IBEAM));
+    ::SendMessageW(w.hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(w.hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, c.cursor));
+  }
+  ::SetCursorPos(1200, 1000);  // off every test window
+}
+
 TEST(RichEdit, AlignmentReachesTheParagraphFormat) {
   const struct {
     const char* align;
@@ -506,6 +527,8 @@ TEST(RichEdit, TextColourFollowsDisabledSelectedHotNormalPriority) {
       "disabledtextcolor=\"#ff000040\"");
   TSRichEdit* rich = w.Rich();
   ASSERT_NE(rich->Host(), nullptr);
+  ::SetCursorPos(1200, 1000);  // the real pointer stays off the window
+  Pump();
   w.Paint();
   EXPECT_EQ(EngineTextColour(w), RGB(0, 0, 0x10));
   // The engine leaves the background alone (transparent): it stays black here.
