@@ -176,6 +176,12 @@ void TSEdit::OnSetCursor(TSEvent& event) {
   PassToParent(event);
 }
 
+void TSEdit::OnKillFocus(TSEvent& event) {
+  // Without a sender the window itself took the native focus: it stays open.
+  if (event.sender != nullptr && event.sender != this) CloseWindow();
+  TSContainer::OnKillFocus(event);
+}
+
 void TSEdit::OnLButtonDown(TSEvent& event) {
   const TSControlWatch watch(this);
   TSContainer::OnLButtonDown(event);

@@ -66,6 +66,8 @@ class TSEdit : public TSContainer {
   void SetShownByParent(bool shown) override;
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;
   void OnSetCursor(TSEvent& event) override;
+  // The focus moving to another control (Tab, or code) closes an open window.
+  void OnKillFocus(TSEvent& event) override;
   void OnLButtonDown(TSEvent& event) override;
   void OnRButtonDown(TSEvent& event) override;
   void OnDoubleClick(TSEvent& event) override;

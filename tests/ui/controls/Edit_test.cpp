@@ -55,7 +55,7 @@ const char kSearchSkin[] =
     "<Window size=\"300,60\"><VerticalLayout><HorizontalLayout height=\"31\">"
     "<Control width=\"40\"/>"
     "<Edit id=\"111\" width=\"148\" notify=\"setfocus\" normaltextpadding=\"0,10,2,2\" text=\"abc\"/>"
-    "<Control id=\"112\"/>"
+    "<Control id=\"112\" flags=\"tabstop\"/>"
     "</HorizontalLayout><Control/></VerticalLayout></Window>";
 
 // A skinned window built from a skin text, with its recording sink.
@@ -232,6 +232,23 @@ TEST(Edit, ClickElsewhereClosesTheWindowWithKillFocusAndTheNextPressReopens) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(::GetFocus(), again);
   EXPECT_EQ(WindowText(again), L"abc");
+}
+
+TEST(Edit, TabInTheOpenWindowMovesTheFocusOnAndClosesIt) {
+  EditWindow w(kSearchSkin);
+  TSEdit* edit = w.Edit();
+  const HWND native = w.Open();
+  ASSERT_NE(native, nullptr);
+  ::SendMessageW(native, WM_CHAR, L'd', 1);
+  // Through the message loop, which gives Tab to the manager of the edit's parent.
+  ::PostMessageW(native, WM_KEYDOWN, VK_TAB, 1);
+  ::PostQuitMessage(0);
+  TSAnimationManager::RunMessageLoop();
+  EXPECT_EQ(w.window().manager().FocusedControl(), w.window().manager().ControlById(112));
+  EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(native); }));
+  EXPECT_EQ(edit->EditWindow(), nullptr);
+  EXPECT_EQ(edit->GetText(), L"d");  // typed over the selected text
+  EXPECT_NE(::GetFocus(), native);
 }
 
 TEST(Edit, TypedTextReachesTheControlWithOneTextChangePerCharacter) {
