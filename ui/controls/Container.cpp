@@ -31,9 +31,20 @@ bool TSContainer::MoveChild(TSControl* control, int index) {
   return true;
 }
 
+bool TSContainer::CanHold(const TSControl* control) const {
+  if (control == nullptr || IndexOfChild(control) >= 0) return false;
+  // Neither this container nor one it sits in: the tree would become a loop.
+  for (const TSControl* c = this; c != nullptr; c = c->GetParent()) {
+    if (c == control) return false;
+  }
+  return true;
+}
+
 bool TSContainer::ReplaceChildAt(int index, TSControl* control) {
-  if (index < 0 || index >= ChildCount() || control == nullptr) return false;
+  if (index < 0 || index >= ChildCount()) return false;
   TSControl* old = children_[static_cast<size_t>(index)];
+  if (control == old) return control != nullptr;  // already there
+  if (!CanHold(control)) return false;
   if (ownsChildren_) {
     delete old;
   } else {
@@ -75,7 +86,7 @@ void TSContainer::Release(TSControl* control) {
 bool TSContainer::AddChild(TSControl* control) { return InsertChild(control, ChildCount()); }
 
 bool TSContainer::InsertChild(TSControl* control, int index) {
-  if (control == nullptr) return false;
+  if (!CanHold(control)) return false;
   Introduce(control);
   if (index < 0) index = 0;
   if (index > ChildCount()) index = ChildCount();

@@ -100,6 +100,9 @@ class TSContainer : public TSControl {
   bool alwaysShowVerticalScrollBar() const { return alwaysShowVerticalScrollBar_; }
 
  protected:
+  // False for null, for a control already in the list, and for this
+  // container or one it sits in (each would be deleted twice or loop).
+  bool CanHold(const TSControl* control) const;
   // Gives |control| this container as parent and its manager, and records
   // the names and ids of its subtree in the manager.
   void Introduce(TSControl* control);

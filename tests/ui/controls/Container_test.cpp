@@ -489,6 +489,39 @@ TEST(ContainerList, MoveKeepsTheObjectAndOutOfRangeFails) {
   EXPECT_EQ(box.ChildCount(), 3);
 }
 
+// A Find visitor that lists the controls it is shown and finds none.
+TSControl* Visit(TSControl* control, void* data) {
+  static_cast<std::vector<TSControl*>*>(data)->push_back(control);
+  return nullptr;
+}
+
+TEST(ContainerList, AChildIsHeldOnceAndNeverItsOwnAncestor) {
+  // A control listed twice would be deleted twice; a container inside
+  // itself would make every walk of the tree endless.
+  std::unique_ptr<TSVerticalLayout> outer(new TSVerticalLayout);
+  TSVerticalLayout* box = new TSVerticalLayout;
+  ASSERT_TRUE(outer->AddChild(box));
+  TSControl* a = Add(box, 1, 1, L"name=\"a\"");
+  TSControl* b = Add(box, 1, 1, L"name=\"b\"");
+  EXPECT_FALSE(box->AddChild(a));
+  EXPECT_FALSE(box->InsertChild(b, 0));
+  EXPECT_FALSE(box->AddChild(box));
+  EXPECT_FALSE(box->AddChild(outer.get()));
+  EXPECT_FALSE(box->ReplaceChildAt(0, b));
+  EXPECT_FALSE(box->ReplaceChildAt(1, outer.get()));
+  // Replacing a child by itself keeps it (it is not destroyed first).
+  EXPECT_TRUE(box->ReplaceChildAt(0, a));
+  EXPECT_EQ(box->ChildCount(), 2);
+  EXPECT_EQ(box->ChildAt(0), a);
+  EXPECT_EQ(a->GetName(), L"a");
+  EXPECT_EQ(a->GetParent(), box);
+  EXPECT_EQ(box->ChildAt(1), b);
+  EXPECT_EQ(outer->ChildCount(), 1);
+  std::vector<TSControl*> all;
+  outer->Find(&Visit, &all, 0);
+  EXPECT_EQ(all.size(), 4u);
+}
+
 TEST(ContainerList, ChildrenThatOutliveTheirContainerLoseTheirLinks) {
   // With autodestroy="false" a removed child lives on: it must not keep a
   // parent that may be gone, nor stay known to the manager by name or id.
@@ -525,12 +558,6 @@ TEST(ContainerList, ChildrenThatOutliveTheirContainerLoseTheirLinks) {
     EXPECT_EQ(manager.ControlByName(L"leaf"), nullptr) << c.name;
     EXPECT_EQ(manager.ControlById(7), nullptr) << c.name;
   }
-}
-
-// A Find visitor that lists the controls it is shown and finds none.
-TSControl* Visit(TSControl* control, void* data) {
-  static_cast<std::vector<TSControl*>*>(data)->push_back(control);
-  return nullptr;
 }
 
 TEST(ContainerFind, EveryControlIsVisitedOnceInTheOrderTheFlagsAsk) {
