@@ -12,19 +12,12 @@
 namespace Tessera {
 namespace {
 
+using testing::At;
+using testing::Pump;
+
 using testing::AddChild;
 using testing::TestContainer;
 using testing::TestWindow;
-
-LPARAM At(int x, int y) { return MAKELPARAM(x, y); }
-
-void Pump() {
-  MSG msg;
-  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-}
 
 // A 300 x 100 client area: a label at (10,10)-(60,40), a button at (100,10)-(150,40).
 class ButtonWindowTest : public ::testing::Test {

@@ -21,16 +21,8 @@ namespace {
 
 using testing::Canvas;
 
-void Pump() {
-  MSG msg;
-  for (int round = 0; round < 3; ++round) {
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-    ::Sleep(5);
-  }
-}
+// Three rounds: the pop-ups post follow-ups of their own.
+void Pump() { testing::Pump(3); }
 
 // One notification as a sink saw it.
 struct Sent {

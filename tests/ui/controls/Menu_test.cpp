@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/core/TestControls.h"
 #include "ui/controls/Combo.h"
 #include "ui/controls/Tags.h"
 #include "ui/core/AnimationManager.h"
@@ -22,16 +23,8 @@
 namespace Tessera {
 namespace {
 
-void Pump() {
-  MSG msg;
-  for (int round = 0; round < 3; ++round) {
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-    ::Sleep(5);
-  }
-}
+// Three rounds: the pop-ups post follow-ups of their own.
+void Pump() { testing::Pump(3); }
 
 // A skinned window that records the WM_COMMAND it receives.
 class CommandHost : public TSWindowImplBase {

@@ -19,20 +19,13 @@
 namespace Tessera {
 namespace {
 
+using testing::At;
+using testing::Pump;
+
 using testing::AddChild;
 using testing::Canvas;
 using testing::TestContainer;
 using testing::TestWindow;
-
-LPARAM At(int x, int y) { return MAKELPARAM(x, y); }
-
-void Pump() {
-  MSG msg;
-  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-}
 
 typedef std::vector<std::pair<TSControl*, WPARAM>> Changes;
 

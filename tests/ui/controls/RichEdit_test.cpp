@@ -20,16 +20,11 @@
 namespace Tessera {
 namespace {
 
+using testing::At;
+using testing::Pump;
+
 using testing::Canvas;
 using testing::TestWindow;
-
-void Pump() {
-  MSG msg;
-  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-}
 
 // Holds Ctrl down in this thread's keyboard state while it lives.
 class CtrlDown {

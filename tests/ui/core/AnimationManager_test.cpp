@@ -13,21 +13,14 @@
 namespace Tessera {
 namespace {
 
+using testing::At;
+using testing::Pump;
+
 using testing::AddChild;
 using testing::PaintProbe;
 using testing::RecordingControl;
 using testing::TestContainer;
 using testing::TestWindow;
-
-LPARAM At(int x, int y) { return MAKELPARAM(x, y); }
-
-void Pump() {
-  MSG msg;
-  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-}
 
 // A 300 x 200 client area with a root container and three children:
 //   a (10,10)-(60,40) tab stop, b (100,10)-(150,40) tab stop, c (10,100)-(60,130)
