@@ -180,7 +180,21 @@ case "$cmd" in
             wine "$@" | tr -d '\r'
             exit "${PIPESTATUS[0]}"
         fi
-        exec wine "$@"
+        # The program may start Windows processes of its own (services,
+        # helpers) that outlive it. They must not inherit the caller's output:
+        # whoever reads it (CTest) would wait for them. So the program writes
+        # into files, and this script passes them on while it runs.
+        out="$(mktemp "$state/out.XXXXXX")"
+        err="$(mktemp "$state/err.XXXXXX")"
+        wine "$@" >"$out" 2>"$err" </dev/null 9>&- &
+        pid=$!
+        trap 'kill "$pid" 2>/dev/null' TERM INT
+        tail -n +1 -s 0.05 -f --pid="$pid" "$out"
+        wait "$pid"
+        status=$?
+        cat "$err" >&2
+        rm -f "$out" "$err"
+        exit "$status"
         ;;
     *) echo "unknown command $cmd" >&2; exit 2 ;;
 esac
