@@ -19,8 +19,10 @@ const int kIconId = 128;
 const int kDialogId = 2014;
 const int kNotesEditId = 2037;
 const int kRootId = 216;
+const int kMinimizeId = 102;
 const int kMaximizeId = 103;
 const int kRestoreId = 104;
+const int kCloseId = 105;
 
 // The offer the dialog shows (one dialog at a time).
 SoftUpdateInfo g_dialogOffer;
@@ -71,6 +73,27 @@ LRESULT TSVelmoWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   return TSWindowImplBase::OnMessage(message, wParam, lParam);
+}
+
+UINT TSVelmoWnd::WindowButtonCommand(int id) {
+  switch (id) {
+    case kMinimizeId: return SC_MINIMIZE;
+    case kMaximizeId: return SC_MAXIMIZE;
+    case kRestoreId: return SC_RESTORE;
+    case kCloseId: return SC_CLOSE;
+    default: return 0;
+  }
+}
+
+void TSVelmoWnd::Notify(TSNotifyMsg& msg) {
+  if (msg.type != kNotifyClick || msg.sender == nullptr) return;
+  const UINT command = WindowButtonCommand(msg.sender->GetId());
+  if (command == 0) return;
+  // Posted, as the system menu's choice arrives: the click finishes in the
+  // control tree first, and the command then takes the window's one path
+  // (OnSysCommand for the close, the default processing for the rest, and
+  // OnSize for the swap of the maximise and restore buttons).
+  ::PostMessageW(hwnd_, WM_SYSCOMMAND, command, 0);
 }
 
 LRESULT TSVelmoWnd::OnDestroy(UINT, WPARAM, LPARAM, bool& handled) {

@@ -9,7 +9,9 @@
 namespace Tessera {
 
 // TSVelmoWnd is the one top-level window of the program, of class
-// "TBookForm", built from the skin window "Kimzu" and kept hidden. It owns
+// "TBookForm", built from the skin window "Kimzu" and kept hidden until a
+// show command shows it; its window buttons then work as the system menu's
+// commands do. It owns
 // the update checker: one second after creation it starts a check; an offer
 // shows the update dialog and starts the updater, nothing new closes the
 // program. Once its window exists the object belongs to the window and
@@ -37,8 +39,10 @@ class TSVelmoWnd : public TSWindowImplBase, public ISoftUpdateCheker, public IWi
   LRESULT OnSize(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
   LRESULT OnTimer(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
 
-  // --- INotify: the skin's controls only change their own looks ---
-  void Notify(TSNotifyMsg&) override {}
+  // --- INotify: the window buttons (minimise, maximise, restore, close)
+  // post the system command of their tooltip; every other control only
+  // changes its own look ---
+  void Notify(TSNotifyMsg& msg) override;
 
   // --- ISoftUpdateCheker (called on the transfer's thread) ---
   void OnNoUpdate() override;
@@ -52,6 +56,11 @@ class TSVelmoWnd : public TSWindowImplBase, public ISoftUpdateCheker, public IWi
   static bool ShowUpdateDialog(const SoftUpdateInfo& offer, HWND owner);
   // The text of the dialog's edit control for |offer|.
   static std::wstring UpdateDialogText(const SoftUpdateInfo& offer);
+
+  // The system command that a click on the skin control |id| stands for
+  // (SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_CLOSE), or 0 for a control
+  // that acts only on its own look.
+  static UINT WindowButtonCommand(int id);
 
   // Timer and message ids.
   static constexpr UINT_PTR kUpdatePromptTimer = 1001;

@@ -1,6 +1,7 @@
 // Tests of the main window object inside this test program (so that freed
 // memory is poisoned and every message it gets can be watched): the show
-// commands, and the window destroyed while the update dialog runs. The
+// commands, the window buttons' system commands, and the window destroyed
+// while the update dialog runs. The
 // window takes its skin, dialog and icon from the shipped Kimzu.exe.
 #include <windows.h>
 
@@ -14,6 +15,7 @@
 #include "app/VelmoWnd.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
+#include "ui/core/Control.h"
 #include "ui/core/ResourceCache.h"
 
 namespace Tessera {
@@ -65,10 +67,16 @@ class WatchedWindow : public TSVelmoWnd {
       const WINDOWPOS* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
       if (pos->flags & SWP_SHOWWINDOW) shows.push_back(Show{pos->flags, ::GetForegroundWindow(), ::GetActiveWindow()});
     }
+    if (message == WM_SYSCOMMAND && holdSysCommands) {
+      sysCommands.push_back(wParam);
+      return 0;  // noted, not carried out
+    }
     return TSVelmoWnd::OnMessage(message, wParam, lParam);
   }
 
   std::vector<Show> shows;
+  bool holdSysCommands = false;        // note system commands instead of carrying them out
+  std::vector<WPARAM> sysCommands;     // those noted
 
  private:
   int* deletions_;
@@ -156,6 +164,89 @@ TEST_F(MainWindowInProcessTest, ShowCommandsShowTheWindowWithoutActivationThenBr
   EXPECT_FALSE(::IsWindowVisible(hwnd_));
   EXPECT_TRUE(window_->shows.empty());
   ::DestroyWindow(other);
+  ::DestroyWindow(hwnd_);
+  EXPECT_EQ(1, deletions_);
+}
+
+// A second notification sink beside the window: the senders of clicks.
+class ClickRecorder : public INotify {
+ public:
+  void Notify(TSNotifyMsg& msg) override {
+    if (msg.type == kNotifyClick && msg.sender != nullptr) clicked.push_back(msg.sender->GetId());
+  }
+  std::vector<int> clicked;
+};
+
+TEST_F(MainWindowInProcessTest, WindowButtonsPostTheirSystemCommandsAndNoOtherControlDoes) {
+  window_->holdSysCommands = true;
+  ::SendMessageW(hwnd_, WM_COMMAND, TSVelmoWnd::kShowCommand, 0);
+  PumpUntil([] { return false; }, 100);
+  ::UpdateWindow(hwnd_);
+  ASSERT_TRUE(::IsWindowVisible(hwnd_));
+  TSAnimationManager& manager = window_->manager();
+  // Outlives the window, whose end (in TearDown when a check stops the test
+  // early) may still notify it.
+  static ClickRecorder recorder;
+  recorder.clicked.clear();
+  ASSERT_TRUE(manager.AddNotifySink(&recorder));
+  // A click in the middle of control |id|, then what the click left queued.
+  const auto click = [&](int id) {
+    TSControl* control = manager.ControlById(id);
+    if (control == nullptr) return false;
+    const RECT r = control->GetRect();
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ::SendMessageW(hwnd_, WM_MOUSEMOVE, 0, at);
+    ::SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageW(hwnd_, WM_LBUTTONUP, 0, at);
+    PumpUntil([] { return false; }, 50);
+    return true;
+  };
+
+  // Each window button posts the command its tooltip names, once.
+  const struct {
+    int id;
+    WPARAM command;
+  } buttons[] = {{102, SC_MINIMIZE}, {103, SC_MAXIMIZE}, {105, SC_CLOSE}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.id);
+    window_->sysCommands.clear();
+    recorder.clicked.clear();
+    ASSERT_TRUE(click(b.id));
+    EXPECT_EQ(std::vector<int>{b.id}, recorder.clicked);
+    EXPECT_EQ(std::vector<WPARAM>{b.command}, window_->sysCommands);
+  }
+  // The restore button is hidden until the window is maximised; it then
+  // sits where the maximise button was.
+  EXPECT_FALSE(manager.ControlById(104)->IsVisible());
+  ::ShowWindow(hwnd_, SW_MAXIMIZE);
+  PumpUntil([] { return false; }, 50);
+  ::UpdateWindow(hwnd_);
+  ASSERT_TRUE(manager.ControlById(104)->IsVisible());
+  window_->sysCommands.clear();
+  recorder.clicked.clear();
+  ASSERT_TRUE(click(104));
+  EXPECT_EQ(std::vector<int>{104}, recorder.clicked);
+  EXPECT_EQ(std::vector<WPARAM>{SC_RESTORE}, window_->sysCommands);
+  ::ShowWindow(hwnd_, SW_RESTORE);
+  PumpUntil([] { return false; }, 50);
+  ::UpdateWindow(hwnd_);
+
+  // Settings, feedback, the logo and name, the search buttons, the tabs and
+  // the status-bar links change only their own looks.
+  for (int id : {101, 120, 106, 239, 112, 258, 241, 242, 243, 107, 255, 109, 135}) {
+    SCOPED_TRACE(id);
+    window_->sysCommands.clear();
+    recorder.clicked.clear();
+    ASSERT_TRUE(click(id));
+    PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(std::vector<int>{id}, recorder.clicked);  // the window heard of it
+    EXPECT_TRUE(window_->sysCommands.empty());
+    EXPECT_TRUE(::IsWindow(hwnd_));
+    EXPECT_TRUE(::IsWindowVisible(hwnd_));
+  }
+  // The tab clicked last is selected: the clicks reached the controls.
+  TSControl* tab = manager.ControlById(243);
+  EXPECT_TRUE(tab->state() & kStateSelected);
   ::DestroyWindow(hwnd_);
   EXPECT_EQ(1, deletions_);
 }

@@ -1,7 +1,11 @@
 // End-to-end tests of the update flow of the shipped Kimzu.exe: a fresh
 // install folder, a prepared set.ini, the local HTTPS server answering the
-// update query, and the update dialog driven from here. They run with the
-// Chinese ANSI code page (936), as on the users' machines.
+// update query, and the update dialog driven from here; and the window
+// buttons of the window a show command made visible, clicked as a user
+// would. They run with the Chinese ANSI code page (936), as on the users'
+// machines.
+#include <algorithm>
+
 #include "tests/app/MainWindowFixture.h"
 
 namespace {
@@ -202,6 +206,184 @@ TEST_F(MainWindowTest, ClosingTheMainWindowWhileTheDialogIsOpenEndsCleanly) {
   ::PostMessageW(MainWindow(), WM_CLOSE, 0, 0);
   EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
   EXPECT_TRUE(Started(L"updater").empty());
+}
+
+// --- The window buttons of the shown window ------------------------------------------------
+
+// The ids of the skin's window buttons.
+const int kMinimizeButton = 102;
+const int kMaximizeButton = 103;
+const int kRestoreButton = 104;
+const int kCloseButton = 105;
+
+// The end-to-end fixture for a program that stays (its update check is
+// silent) and whose window the show command has shown.
+class MainWindowButtonsTest : public MainWindowTest {
+ protected:
+  // Starts the program and shows its window as the show command does; null
+  // when the window did not come, or did not show and paint its buttons
+  // (until it has painted, the skin is not laid out and a click finds no
+  // control).
+  HWND StartShown() {
+    WriteSettings("RunUpdate=0\r\nLastCheckUpdateDate=" + std::to_string(static_cast<int>(time(nullptr))) + "\r\n");
+    Start();
+    HWND main = nullptr;
+    if (!WaitUntil([&] { return (main = MainWindow()) != nullptr; }, 20000)) return nullptr;
+    ::SetCursorPos(1270, 1015);  // the real pointer off the window: only the posted one counts
+    ::SendMessageW(main, WM_COMMAND, 32822, 0);
+    if (!WaitUntil([&] { return ::IsWindowVisible(main) != FALSE; }, 5000)) return nullptr;
+    if (!WaitUntil([&] { return Ink(Glyph(main, kCloseButton)) >= 10; }, 5000)) return nullptr;
+    return main;
+  }
+
+  // Where window button |id| is, in client coordinates: at the right end of
+  // the title row, inside the window's 1-pixel frame and, when maximised,
+  // inside the inset (minus the window's top) that keeps it on screen. The
+  // close button is 44 wide, the others 32; restore takes maximise's place.
+  static RECT ButtonRect(HWND main, int id) {
+    RECT client, window;
+    ::GetClientRect(main, &client);
+    ::GetWindowRect(main, &window);
+    const int inset = ::IsZoomed(main) ? -window.top : 0;
+    const int right = client.right - inset - 1;
+    const int top = inset + 1;
+    if (id == kCloseButton) return RECT{right - 44, top, right, top + 24};
+    if (id == kMinimizeButton) return RECT{right - 108, top, right - 76, top + 24};
+    return RECT{right - 76, top, right - 44, top + 24};
+  }
+
+  // Clicks the middle of window button |id| as the mouse would (posted
+  // client messages), then moves the pointer away to the empty body.
+  static void ClickButton(HWND main, int id) {
+    const RECT r = ButtonRect(main, id);
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ::PostMessageW(main, WM_MOUSEMOVE, 0, at);
+    ::PostMessageW(main, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageW(main, WM_LBUTTONUP, 0, at);
+  }
+  static void PointerAway(HWND main) {
+    RECT client;
+    ::GetClientRect(main, &client);
+    ::PostMessageW(main, WM_MOUSEMOVE, 0, MAKELPARAM(client.right / 2, client.bottom / 2));
+  }
+
+  // The glyph shown in window button |id|'s place: one character per pixel,
+  // '#' for pure white (the glyph's ink), '.' for anything else; empty when
+  // the screen could not be read.
+  static std::string Glyph(HWND main, int id) {
+    const RECT r = ButtonRect(main, id);
+    POINT origin = {r.left, r.top};
+    ::ClientToScreen(main, &origin);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::string glyph;
+    if (bitmap != nullptr) {
+      HGDIOBJ old = ::SelectObject(memory, bitmap);
+      if (::BitBlt(memory, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY)) {
+        ::GdiFlush();
+        const DWORD* p = static_cast<const DWORD*>(bits);
+        for (int i = 0; i < w * h; ++i) glyph.push_back((p[i] & 0xFFFFFF) == 0xFFFFFF ? '#' : '.');
+      }
+      ::SelectObject(memory, old);
+      ::DeleteObject(bitmap);
+    }
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return glyph;
+  }
+  static int Ink(const std::string& glyph) { return static_cast<int>(std::count(glyph.begin(), glyph.end(), '#')); }
+};
+
+TEST_F(MainWindowButtonsTest, MinimiseButtonMinimisesTheWindow) {
+  const HWND main = StartShown();
+  ASSERT_NE(nullptr, main);
+  EXPECT_FALSE(::IsIconic(main));
+  ClickButton(main, kMinimizeButton);
+  EXPECT_TRUE(WaitUntil([&] { return ::IsIconic(main) != FALSE; }, 5000));
+  EXPECT_FALSE(::IsZoomed(main));
+  // Minimised, not closed: the program goes on until it is closed.
+  EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 500));
+  ::PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+}
+
+TEST_F(MainWindowButtonsTest, MaximiseAndRestoreButtonsSwapAndBringTheWindowBack) {
+  const HWND main = StartShown();
+  ASSERT_NE(nullptr, main);
+  RECT before;
+  ASSERT_TRUE(::GetWindowRect(main, &before));
+  // The maximise glyph, once painted.
+  std::string maximizeGlyph;
+  ASSERT_TRUE(WaitUntil([&] { return Ink(maximizeGlyph = Glyph(main, kMaximizeButton)) >= 20; }, 5000))
+      << maximizeGlyph;
+
+  ClickButton(main, kMaximizeButton);
+  RECT zoomed = {};
+  // Zoomed, and (the style changes first) at the maximised size.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        ::GetWindowRect(main, &zoomed);
+        return ::IsZoomed(main) && zoomed.right - zoomed.left > before.right - before.left;
+      },
+      5000))
+      << zoomed.left << "," << zoomed.top << "," << zoomed.right << "," << zoomed.bottom;
+  ASSERT_TRUE(::IsZoomed(main));
+  PointerAway(main);
+  // The restore button now shows in maximise's place (inside the inset).
+  std::string restoreGlyph;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        restoreGlyph = Glyph(main, kRestoreButton);
+        return Ink(restoreGlyph) >= 20 && restoreGlyph != maximizeGlyph;
+      },
+      5000))
+      << restoreGlyph;
+
+  ClickButton(main, kRestoreButton);
+  RECT after = {};
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        ::GetWindowRect(main, &after);
+        return !::IsZoomed(main) && !::IsIconic(main) && ::EqualRect(&before, &after);
+      },
+      5000))
+      << after.left << "," << after.top << "," << after.right << "," << after.bottom;
+  PointerAway(main);
+  // The maximise button is back.
+  std::string glyph;
+  EXPECT_TRUE(WaitUntil([&] { return (glyph = Glyph(main, kMaximizeButton)) == maximizeGlyph; }, 5000)) << glyph;
+  EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 300));
+  ::PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+}
+
+TEST_F(MainWindowButtonsTest, CloseButtonEndsTheProgramWithExitCodeZero) {
+  const HWND main = StartShown();
+  ASSERT_NE(nullptr, main);
+  ClickButton(main, kCloseButton);
+  EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+  EXPECT_FALSE(::IsWindow(main));
+  // Closing is all it did: the home page of the start, nothing else.
+  EXPECT_EQ(1u, Started(L"browser").size());
+  EXPECT_TRUE(Started(L"updater").empty());
+}
+
+TEST_F(MainWindowButtonsTest, CloseButtonOfTheMaximisedWindowEndsTheProgram) {
+  const HWND main = StartShown();
+  ASSERT_NE(nullptr, main);
+  ClickButton(main, kMaximizeButton);
+  ASSERT_TRUE(WaitUntil([&] { return ::IsZoomed(main) != FALSE; }, 5000));
+  ClickButton(main, kCloseButton);
+  EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
 }
 
 }  // namespace
