@@ -3,13 +3,20 @@
 # way a user's start goes: it opens the home page (the test prefix's browser
 # is a recording stand-in), creates its hidden skinned window and, one second
 # later, asks the update server (a local one, started here on loopback) for a
-# newer reader. The server offers version 1.0.0.10 with release notes, so
-# Kimzu shows its update dialog:
-#  - on your display, when DISPLAY is set: answer it yourself;
-#  - otherwise on a private Xvfb display: the script saves a picture of the
-#    dialog to build/update-dialog.png, prints its text and accepts the offer.
+# newer reader. Meanwhile the script shows the main window the way the tray
+# menu's show command does (WM_COMMAND 32822), so that its skin can be seen.
+# The server answers after a few seconds, offering version 1.0.0.10 with
+# release notes, so Kimzu then shows its update dialog:
+#  - on your display, when DISPLAY is set: you see the main window and the
+#    dialog over it; answer the dialog yourself;
+#  - otherwise on a private Xvfb display: the script saves pictures of the
+#    main window to build/main-window.png and of the dialog to
+#    build/update-dialog.png, prints the dialog's text and accepts the offer.
 # Accepting starts VelmoUpdater.exe (a recording stand-in) and ends Kimzu.
 # The script then shows what Kimzu started, the query it sent and set.ini.
+#
+# KIMZU_BUILD_DIR names another build folder than build/ (configured with
+# the tests preset's settings); the pictures then go there.
 #
 # Ctrl-C ends it early. Nothing started here is left running.
 set -euo pipefail
@@ -19,10 +26,10 @@ cd "$root"
 if [ "$(id -u)" = 0 ]; then
     bash scripts/setup.sh
 fi
-cmake --preset tests >/dev/null
-cmake --build --preset tests >/dev/null
+build="$(realpath -m "${KIMZU_BUILD_DIR:-$root/build}")"
+cmake --preset tests -B "$build" >/dev/null
+cmake --build "$build" >/dev/null
 
-build="$root/build"
 demo="$build/demo"
 rm -rf "$demo"
 mkdir -p "$demo"
@@ -54,7 +61,7 @@ import urllib.request
 answer = ("[velmo]\r\nVersion=1.0.0.10\r\ndate=2026-12-01\r\nurl=https://127.0.0.1/setup.exe\r\n"
           "[breadme]\r\n1.阅读器启动更快\r\n2.修复书架同步问题\r\n").encode("utf-8")
 urllib.request.urlopen(urllib.request.Request(
-    "http://127.0.0.1:9091/_control/update?status=200", data=answer, method="POST")).read()
+    "http://127.0.0.1:9091/_control/update?status=200&delay_ms=4000", data=answer, method="POST")).read()
 PY
 
 echo "Starting Kimzu.exe (installed beside Velmo.exe 1.0.0.1 and VelmoUpdater.exe)"
@@ -62,14 +69,27 @@ wine "$demo/Kimzu.exe" &
 kimzu_pid=$!
 driver="$build/tests/fakes/kimzu_driver.exe"
 picture="$build/update-dialog.png"
-rm -f "$picture"
+window_picture="$build/main-window.png"
+rm -f "$picture" "$window_picture"
 if [ -n "$user_display" ]; then
-    echo "The update dialog (更新提示) opens on your display; answer it there."
     mode=wait
     limit=6000
+    park=""
 else
     mode=accept
     limit=300
+    park=park  # the pointer off the window: the picture shows nothing hot
+fi
+# The show command, as the tray menu's "显示VelmoTV" sends it (the update
+# query is still waiting for its answer).
+if size="$(wine "$driver" show "Z:${window_picture//\//\\}" 30 $park 2>/dev/null | tr -d '\r')"; then
+    echo "The main window is shown ($size)."
+    if [ -n "$user_display" ]; then
+        echo "The main window and then the update dialog (更新提示) open on your display; answer the dialog there."
+    fi
+    if [ -f "$window_picture" ]; then echo "A picture of the main window is in $window_picture"; fi
+else
+    echo "  (the main window did not show within 30 s)"
 fi
 echo "Update dialog text:"
 if wine "$driver" dialog "Z:${picture//\//\\}" "$mode" 30 2>/dev/null | tr -d '\r' | sed 's/^/  | /'; then

@@ -8,6 +8,13 @@
 //       a picture of it as OUT.png, prints its text (UTF-8) and then presses
 //       "下载新版本" (accept), "不更新" (decline) or nothing (wait: the user
 //       answers); exit code 0 when the dialog was found, 1 when not
+//   kimzu_driver show OUT.png [SECONDS] [park]
+//       waits (30 s by default) for the main window (class TBookForm), sends
+//       it the show command (WM_COMMAND 32822) as the tray menu's "显示VelmoTV"
+//       would, waits until it has painted, saves a picture of it as OUT.png
+//       and prints its size; "park" first moves the pointer to the screen's
+//       bottom-right corner, off the window, so that nothing shows hot.
+//       Exit code 0 when the window showed, 1 when not
 #include <windows.h>
 
 #include <zlib.h>
@@ -56,8 +63,16 @@ void PutChunk(std::string& out, const char* type, const std::string& data) {
   PutBig32(out, crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
 }
 
-// Copies the screen area of |hwnd| and writes it as an RGB PNG file.
-bool SaveWindowPicture(HWND hwnd, const wchar_t* path) {
+// The pixels of the screen area of a window, 0x00RRGGBB, top row first.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<DWORD> pixels;
+};
+
+// Copies the screen area of |hwnd|; false when it has none or the screen
+// could not be read.
+bool CaptureWindow(HWND hwnd, Picture* picture) {
   RECT r;
   if (!::GetWindowRect(hwnd, &r)) return false;
   const int w = r.right - r.left, h = r.bottom - r.top;
@@ -74,22 +89,33 @@ bool SaveWindowPicture(HWND hwnd, const wchar_t* path) {
     ::GdiFlush();
     ::SelectObject(memory, old);
   }
-  std::string raw;
   if (ok) {
-    const unsigned char* p = static_cast<const unsigned char*>(bits);
-    for (int y = 0; y < h; ++y) {
-      raw.push_back(0);  // no filter
-      for (int x = 0; x < w; ++x, p += 4) {
-        raw.push_back(static_cast<char>(p[2]));
-        raw.push_back(static_cast<char>(p[1]));
-        raw.push_back(static_cast<char>(p[0]));
-      }
-    }
+    const DWORD* p = static_cast<const DWORD*>(bits);
+    picture->width = w;
+    picture->height = h;
+    picture->pixels.assign(p, p + static_cast<size_t>(w) * h);
+    for (DWORD& pixel : picture->pixels) pixel &= 0x00FFFFFF;
   }
   if (bitmap != nullptr) ::DeleteObject(bitmap);
   ::DeleteDC(memory);
   ::ReleaseDC(nullptr, screen);
-  if (!ok) return false;
+  return ok;
+}
+
+// Writes |picture| as an RGB PNG file.
+bool WritePng(const Picture& picture, const wchar_t* path) {
+  const int w = picture.width, h = picture.height;
+  std::string raw;
+  raw.reserve(static_cast<size_t>(h) * (1 + 3 * static_cast<size_t>(w)));
+  const DWORD* p = picture.pixels.data();
+  for (int y = 0; y < h; ++y) {
+    raw.push_back(0);  // no filter
+    for (int x = 0; x < w; ++x, ++p) {
+      raw.push_back(static_cast<char>(*p >> 16));
+      raw.push_back(static_cast<char>(*p >> 8));
+      raw.push_back(static_cast<char>(*p));
+    }
+  }
   uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
   std::string packed(packedSize, '\0');
   if (compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
@@ -107,8 +133,14 @@ bool SaveWindowPicture(HWND hwnd, const wchar_t* path) {
   PutChunk(png, "IEND", std::string());
   FILE* f = _wfopen(path, L"wb");
   if (f == nullptr) return false;
-  ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  return std::fclose(f) == 0 && ok;
+  const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  return std::fclose(f) == 0 && written;
+}
+
+// Copies the screen area of |hwnd| and writes it as an RGB PNG file.
+bool SaveWindowPicture(HWND hwnd, const wchar_t* path) {
+  Picture picture;
+  return CaptureWindow(hwnd, &picture) && WritePng(picture, path);
 }
 
 int DriveDialog(const wchar_t* picture, const std::wstring& answer, int seconds) {
@@ -130,6 +162,53 @@ int DriveDialog(const wchar_t* picture, const std::wstring& answer, int seconds)
   return 0;
 }
 
+const UINT kShowCommand = 32822;
+
+// Shows the main window with the show command and saves its picture once
+// the window has painted (two copies of its screen area 300 ms apart agree,
+// and it is not one plain colour).
+int DriveShow(const wchar_t* path, int seconds, bool park) {
+  HWND main = nullptr;
+  for (int i = 0; i < seconds * 10 && main == nullptr; ++i) {
+    main = ::FindWindowW(L"TBookForm", nullptr);
+    if (main == nullptr) ::Sleep(100);
+  }
+  if (main == nullptr) {
+    std::fprintf(stderr, "no main window appeared\n");
+    return 1;
+  }
+  if (park) ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+  DWORD_PTR result = 0;
+  if (!::SendMessageTimeoutW(main, WM_COMMAND, kShowCommand, 0, SMTO_ABORTIFHUNG, 10000, &result) ||
+      !::IsWindowVisible(main)) {
+    std::fprintf(stderr, "the main window did not show\n");
+    return 1;
+  }
+  Picture last;
+  Picture now;
+  bool settled = false;
+  for (int i = 0; i < 50 && !settled; ++i) {
+    ::UpdateWindow(main);
+    ::Sleep(300);
+    if (!CaptureWindow(main, &now)) continue;
+    bool plain = true;
+    for (DWORD pixel : now.pixels) plain = plain && pixel == now.pixels[0];
+    settled = !plain && now.width == last.width && now.height == last.height && now.pixels == last.pixels;
+    last.width = now.width;
+    last.height = now.height;
+    last.pixels.swap(now.pixels);
+  }
+  if (!settled) std::fprintf(stderr, "the main window did not settle; saving what it shows\n");
+  if (last.pixels.empty() || !WritePng(last, path)) {
+    std::fprintf(stderr, "could not save the picture\n");
+  }
+  RECT r = {};
+  ::GetWindowRect(main, &r);
+  std::printf("%ld x %ld at %ld,%ld\n", r.right - r.left, r.bottom - r.top, r.left, r.top);
+  std::fflush(stdout);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -142,6 +221,12 @@ int wmain(int argc, wchar_t** argv) {
   if ((argc == 4 || argc == 5) && std::wstring(argv[1]) == L"dialog") {
     const int seconds = argc == 5 ? _wtoi(argv[4]) : 30;
     return DriveDialog(argv[2], argv[3], seconds > 0 ? seconds : 30);
+  }
+  if (argc >= 3 && argc <= 5 && std::wstring(argv[1]) == L"show") {
+    const int seconds = argc >= 4 ? _wtoi(argv[3]) : 30;
+    const bool park = argc == 5 && std::wstring(argv[4]) == L"park";
+    if (argc == 5 && !park) return 2;
+    return DriveShow(argv[2], seconds > 0 ? seconds : 30, park);
   }
   return 2;
 }
