@@ -1023,6 +1023,33 @@ TEST_F(MainSkinSearchTest, SearchBoxOpensANativeEditOverTheWhiteFieldThatTakesTy
   EXPECT_TRUE(kimzu_test::WriteWholeFile(kimzu_test::BuildPath("tests/main-window-search-box.png"), png));
 }
 
+// Types |ch| through the system's input queue as a Unicode key press and release.
+bool TypeThroughInput(wchar_t ch) {
+  INPUT keys[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    keys[i].type = INPUT_KEYBOARD;
+    keys[i].ki.wScan = ch;
+    keys[i].ki.dwFlags = KEYEVENTF_UNICODE | (i == 1 ? KEYEVENTF_KEYUP : 0);
+  }
+  return ::SendInput(2, keys, sizeof(INPUT)) == 2;
+}
+
+TEST_F(MainSkinSearchTest, KeyboardInputReachesTheOpenSearchBox) {
+  ClickIn(kSearchTextArea);
+  const HWND native = Native();
+  ASSERT_NE(native, nullptr);
+  ASSERT_EQ(::GetForegroundWindow(), hwnd());
+  const struct {
+    wchar_t ch;
+    const wchar_t* text;
+  } typed[] = {{L'v', L"v"}, {L'\x4F5C', L"v\x4F5C"}, {L'\x8005', L"v\x4F5C\x8005"}, {L'Q', L"v\x4F5C\x8005Q"}};
+  for (const auto& t : typed) {
+    ASSERT_TRUE(TypeThroughInput(t.ch)) << static_cast<int>(t.ch);
+    EXPECT_TRUE(main_.RefreshUntil([&] { return WindowText(native) == t.text; })) << static_cast<int>(t.ch);
+    EXPECT_EQ(edit_->GetText(), t.text) << static_cast<int>(t.ch);
+  }
+}
+
 TEST_F(MainSkinSearchTest, AClickElsewhereClosesTheSearchBoxAndKeepsItsText) {
   ClickIn(kSearchTextArea);
   HWND native = Native();
