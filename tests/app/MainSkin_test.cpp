@@ -601,16 +601,25 @@ TEST_F(MainSkinShownTest, LinksUnderlineOnHoverAndShowTheHand) {
     DWORD color;
     bool underlines;
   } links[] = {{255, 0x0075BB, true}, {109, 0x0075BB, true}, {135, 0x0074BD, true}, {107, 0x383838, false}};
+  // The pointer itself goes there too: the window tracks its leaving, and a
+  // pointer left elsewhere would end the hover before the picture.
+  const auto pointAt = [&](int x, int y) {
+    POINT p = {x, y};
+    ::ClientToScreen(hwnd_, &p);
+    ::SetCursorPos(p.x, p.y);
+    MoveTo(x, y);
+  };
   for (const auto& l : links) {
     TSControl* link = ById(l.id);
     const RECT r = link->GetRect();
     ASSERT_NO_FATAL_FAILURE(Snap());
     const int before = LongestRun(r, l.color);
-    MoveTo((r.left + r.right) / 2, r.bottom - 4);
+    pointAt((r.left + r.right) / 2, r.bottom - 4);
     EXPECT_TRUE(link->state() & kStateHot) << l.id;
     ASSERT_NO_FATAL_FAILURE(Snap());
+    EXPECT_TRUE(link->state() & kStateHot) << l.id;
     const int hovered = LongestRun(r, l.color);
-    MoveTo(600, 300);
+    pointAt(600, 300);
     if (l.underlines) {
       EXPECT_LT(before, 24) << l.id;
       EXPECT_GE(hovered, 40) << l.id;
