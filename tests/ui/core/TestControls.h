@@ -138,6 +138,10 @@ class TestWindow : public TSWindowImplBase {
  public:
   const wchar_t* ClassName() const override { return L"KimzuTestSkinned"; }
   LRESULT OnCreate(UINT, WPARAM, LPARAM, bool& handled) override {
+    // The real pointer stays where the previous test program left it, maybe
+    // over this new window, whose controls would then get real mouse moves
+    // besides the test's own: park it in the screen's far corner first.
+    ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
     manager_.BindWindow(hwnd_);
     TSAnimationManager::AddPreMessage(&manager_);
     handled = true;
