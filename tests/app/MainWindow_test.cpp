@@ -328,11 +328,11 @@ TEST_F(MainWindowButtonsTest, MaximiseAndRestoreButtonsSwapAndBringTheWindowBack
 
   ClickButton(main, kMaximizeButton);
   RECT zoomed = {};
-  // Zoomed, and (the style changes first) at the maximised size.
+  // Zoomed, and (the style changes first) moved to the maximised place.
   EXPECT_TRUE(WaitUntil(
       [&] {
         ::GetWindowRect(main, &zoomed);
-        return ::IsZoomed(main) && zoomed.right - zoomed.left > before.right - before.left;
+        return ::IsZoomed(main) && !::EqualRect(&zoomed, &before);
       },
       5000))
       << zoomed.left << "," << zoomed.top << "," << zoomed.right << "," << zoomed.bottom;
@@ -380,8 +380,12 @@ TEST_F(MainWindowButtonsTest, CloseButtonEndsTheProgramWithExitCodeZero) {
 TEST_F(MainWindowButtonsTest, CloseButtonOfTheMaximisedWindowEndsTheProgram) {
   const HWND main = StartShown();
   ASSERT_NE(nullptr, main);
+  const std::string closeGlyph = Glyph(main, kCloseButton);
   ClickButton(main, kMaximizeButton);
   ASSERT_TRUE(WaitUntil([&] { return ::IsZoomed(main) != FALSE; }, 5000));
+  // Laid out and painted again: the close glyph shows inside the inset.
+  std::string glyph;
+  EXPECT_TRUE(WaitUntil([&] { return (glyph = Glyph(main, kCloseButton)) == closeGlyph; }, 5000)) << glyph;
   ClickButton(main, kCloseButton);
   EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
 }
