@@ -21,21 +21,7 @@
 namespace Tessera {
 namespace {
 
-// A module loaded for its resources only, freed when it goes.
-class DataModule {
- public:
-  explicit DataModule(const std::wstring& path)
-      : module_(::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
-  ~DataModule() {
-    if (module_ != nullptr) ::FreeLibrary(module_);
-  }
-  DataModule(const DataModule&) = delete;
-  DataModule& operator=(const DataModule&) = delete;
-  HMODULE get() const { return module_; }
-
- private:
-  HMODULE module_;
-};
+using kimzu_test::DataModule;
 
 // One show of the window as the window itself saw it.
 struct Show {

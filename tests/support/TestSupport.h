@@ -34,6 +34,22 @@ std::vector<std::wstring> ReadLogLines(const std::wstring& path);
 // Writes |bytes| to |path|, replacing it; true on success.
 bool WriteWholeFile(const std::wstring& path, const std::string& bytes);
 
+// A module loaded for its resources only, freed when it goes.
+class DataModule {
+ public:
+  explicit DataModule(const std::wstring& path)
+      : module_(::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
+  ~DataModule() {
+    if (module_ != nullptr) ::FreeLibrary(module_);
+  }
+  DataModule(const DataModule&) = delete;
+  DataModule& operator=(const DataModule&) = delete;
+  HMODULE get() const { return module_; }
+
+ private:
+  HMODULE module_;
+};
+
 // A temporary folder, removed with everything in it when the object goes.
 class TempDir {
  public:

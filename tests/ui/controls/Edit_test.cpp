@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/controls/RemovingSink.h"
 #include "tests/ui/core/TestControls.h"
 #include "ui/controls/Tags.h"
 #include "ui/core/ResourceCache.h"
@@ -21,9 +22,9 @@ namespace Tessera {
 namespace {
 
 using testing::At;
-using testing::Pump;
-
 using testing::Canvas;
+using testing::Pump;
+using testing::RemovingSink;
 using testing::TestWindow;
 
 // Pumps messages until |done| holds or a second passes.
@@ -428,22 +429,6 @@ TEST(Edit, RightPressAndDoubleClickOpenTheWindowAsAPressDoes) {
   EXPECT_EQ(start, 0u);
   EXPECT_EQ(end, 3u);
 }
-
-// Removes the edit from its parent (destroying it) when it sends |type|.
-class RemovingSink : public INotify {
- public:
-  RemovingSink(TSEdit* edit, int type) : edit_(edit), type_(type) {}
-  void Notify(TSNotifyMsg& msg) override {
-    if (edit_ == nullptr || msg.type != type_ || msg.sender != edit_) return;
-    TSEdit* edit = edit_;
-    edit_ = nullptr;
-    static_cast<TSContainer*>(edit->GetParent())->RemoveChild(edit);
-  }
-
- private:
-  TSEdit* edit_;
-  int type_;
-};
 
 TEST(Edit, ControlDestroyedWhileItsWindowIsOpenTakesTheWindowWithIt) {
   // Destroyed from outside, and from a sink inside the window's own messages.

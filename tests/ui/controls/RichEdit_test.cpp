@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/controls/RemovingSink.h"
 #include "tests/ui/core/TestControls.h"
 #include "ui/controls/Tags.h"
 #include "ui/core/ResourceCache.h"
@@ -21,9 +22,9 @@ namespace Tessera {
 namespace {
 
 using testing::At;
-using testing::Pump;
-
 using testing::Canvas;
+using testing::Pump;
+using testing::RemovingSink;
 using testing::TestWindow;
 
 // Holds Ctrl down in this thread's keyboard state while it lives.
@@ -381,22 +382,6 @@ TEST(RichEdit, ScrollingMovesTheEngineAndTheBarTogether) {
   EXPECT_GT(bar->Position(), 0);
   EXPECT_EQ(engineY(), bar->Position());
 }
-
-// Removes the rich edit from its parent (destroying it) when it sends |type|.
-class RemovingSink : public INotify {
- public:
-  RemovingSink(TSRichEdit* rich, int type) : rich_(rich), type_(type) {}
-  void Notify(TSNotifyMsg& msg) override {
-    if (rich_ == nullptr || msg.type != type_ || msg.sender != rich_) return;
-    TSRichEdit* rich = rich_;
-    rich_ = nullptr;
-    static_cast<TSContainer*>(rich->GetParent())->RemoveChild(rich);
-  }
-
- private:
-  TSRichEdit* rich_;
-  int type_;
-};
 
 TEST(RichEdit, ASinkMayDestroyTheControlFromInsideTheEngine) {
   const struct {
