@@ -55,7 +55,7 @@ bool TSCombo::SelectItem(int index) {
   currentIndex_ = index;
   if (dropWindow_ != nullptr) {
     // The open list shows the new current item highlighted and focused.
-    const std::weak_ptr<char> alive = alive_;
+    const std::weak_ptr<char> alive = LifeToken();
     dropWindow_->Highlight(index);
     if (alive.expired()) return true;
     if (dropWindow_ != nullptr && ItemIndex(item) >= 0) item->SetFocus();
@@ -67,7 +67,7 @@ bool TSCombo::SelectItem(int index) {
 }
 
 bool TSCombo::Activate(TSEvent& event) {
-  const std::weak_ptr<char> alive = alive_;
+  const std::weak_ptr<char> alive = LifeToken();
   if (!TSContainer::Activate(event)) return false;
   if (alive.expired()) return true;  // the click's sinks removed the combo
   OpenDropDown();
@@ -110,7 +110,7 @@ bool TSCombo::OpenDropDown() {
 
   std::unique_ptr<TSComboWnd> window(new TSComboWnd(this, std::move(layout)));
   dropWindow_ = window.get();
-  const std::weak_ptr<char> alive = alive_;
+  const std::weak_ptr<char> alive = LifeToken();
   if (!window->Open(screen)) {
     if (!alive.expired()) dropWindow_ = nullptr;
     return false;  // |window| deletes the object
@@ -244,12 +244,12 @@ void TSCombo::OnLButtonDown(TSEvent& event) {
   if (Inside(event.mouse)) {
     state_ |= kStatePushed;
     Invalidate();
-    const std::weak_ptr<char> alive = alive_;
+    const std::weak_ptr<char> alive = LifeToken();
     Activate(event);
     if (alive.expired()) return;  // a sink removed the combo
   }
   if (manager_ != nullptr) {
-    const std::weak_ptr<char> alive = alive_;
+    const std::weak_ptr<char> alive = LifeToken();
     Notify(kNotifyLButtonDown, event.wParam, event.lParam);
     if (alive.expired()) return;  // a sink removed the combo
   }
@@ -258,7 +258,7 @@ void TSCombo::OnLButtonDown(TSEvent& event) {
 
 void TSCombo::OnLButtonUp(TSEvent& event) {
   if (!enabled_) return;
-  const std::weak_ptr<char> alive = alive_;
+  const std::weak_ptr<char> alive = LifeToken();
   Notify(kNotifyLButtonUp, event.wParam, event.lParam);
   if (alive.expired()) return;  // a sink removed the combo
   PassToParent(event);
@@ -337,8 +337,8 @@ bool TSComboElement::InDropDown() const {
 bool TSComboElement::Activate(TSEvent& event) {
   const bool inList = InDropDown();
   TSCombo* combo = owner_;
-  const std::weak_ptr<char> alive = alive_;
-  const std::weak_ptr<char> comboAlive = combo != nullptr ? combo->alive_ : std::weak_ptr<char>();
+  const std::weak_ptr<char> alive = LifeToken();
+  const std::weak_ptr<char> comboAlive = combo != nullptr ? combo->LifeToken() : std::weak_ptr<char>();
   if (!TSOption::Activate(event)) return false;
   if (!inList || alive.expired() || comboAlive.expired() || owner_ != combo) return true;
   state_ &= ~kStateHot;
@@ -354,14 +354,14 @@ void TSComboElement::HighlightOnHover(const POINT& mouse) {
 }
 
 void TSComboElement::OnMouseEnter(TSEvent& event) {
-  const std::weak_ptr<char> alive = alive_;
+  const std::weak_ptr<char> alive = LifeToken();
   const POINT mouse = event.mouse;
   TSOption::OnMouseEnter(event);
   if (!alive.expired()) HighlightOnHover(mouse);
 }
 
 void TSComboElement::OnMouseMove(TSEvent& event) {
-  const std::weak_ptr<char> alive = alive_;
+  const std::weak_ptr<char> alive = LifeToken();
   const POINT mouse = event.mouse;
   TSOption::OnMouseMove(event);
   if (!alive.expired()) HighlightOnHover(mouse);

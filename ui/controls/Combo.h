@@ -107,7 +107,6 @@ class TSCombo : public TSContainer {
   bool dropBoxLayered_ = false;             // "dropboxlayeredwindow"
   std::vector<TSComboElement*> items_;      // owned when the combo owns its children
   bool destroying_ = false;                 // in the destructor: nothing is repainted
-  std::shared_ptr<char> alive_ = std::make_shared<char>(0);  // expires with the combo
 
   friend class TSComboElement;
   friend class TSComboWnd;
@@ -144,7 +143,6 @@ class TSComboElement : public TSOption {
   void ReturnTo(TSCombo* combo);
 
   TSCombo* owner_ = nullptr;
-  std::shared_ptr<char> alive_ = std::make_shared<char>(0);  // expires with the item
 
   friend class TSCombo;
   friend class TSComboWnd;

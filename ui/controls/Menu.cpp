@@ -209,7 +209,7 @@ void TSMenuElement::Place(int l, int t, int r, int b) {
 }
 
 void TSMenuElement::OnMouseEnter(TSEvent& event) {
-  const std::weak_ptr<char> alive = alive_;
+  const std::weak_ptr<char> alive = LifeToken();
   TSOption::OnMouseEnter(event);
   if (alive.expired() || subMenuWindow_ != nullptr) return;
   if (HasSubMenu() && IsEnabled()) {
@@ -224,7 +224,7 @@ void TSMenuElement::OnLButtonUp(TSEvent& event) {
   const bool click = enabled_ && Inside(event.mouse) && subMenuWindow_ == nullptr;
   const HWND target = commandWindow_;
   const int id = id_;
-  const std::weak_ptr<char> alive = alive_;
+  const std::weak_ptr<char> alive = LifeToken();
   TSOption::OnLButtonUp(event);
   if (!click || alive.expired()) return;
   if (HasSubMenu()) {
@@ -243,7 +243,7 @@ bool TSMenuElement::OpenSubMenu() {
   TSMenuWnd::CloseBelow(owner);
   std::unique_ptr<TSMenuWnd> window(new TSMenuWnd(owner));
   subMenuWindow_ = window.get();
-  const std::weak_ptr<char> alive = alive_;
+  const std::weak_ptr<char> alive = LifeToken();
   if (!window->OpenSub(this)) {
     if (!alive.expired()) subMenuWindow_ = nullptr;
     return false;  // |window| deletes the object

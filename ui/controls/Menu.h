@@ -98,7 +98,6 @@ class TSMenuElement : public TSOption {
   TSMenuWnd* subMenuWindow_ = nullptr;  // deletes itself when its window is gone
   TSMenu* menuLayout_ = nullptr;        // set while a TSMenu holds the element
   HWND commandWindow_ = nullptr;        // receives WM_COMMAND; not owned
-  std::shared_ptr<char> alive_ = std::make_shared<char>(0);  // expires with the element
 
   friend class TSMenu;
   friend class TSMenuWnd;
