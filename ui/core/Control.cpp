@@ -310,17 +310,24 @@ void TSControl::Paint(HDC dc, const RECT& area) {
   if (!IsVisible() || !::IntersectRect(&paintRect_, &area, &position_)) return;
   state_ = focused_ ? state_ | kStateFocused : state_ & ~kStateFocused;
   state_ = !enabled_ ? state_ | kStateDisabled : state_ & ~kStateDisabled;
-  HRGN oldClip = nullptr;
   bool clipped = false;
+  bool hadClip = false;
   if (roundCorner_.cx > 0 || roundCorner_.cy > 0) {
-    oldClip = ::CreateRectRgn(0, 0, 0, 0);
-    if (::GetClipRgn(dc, oldClip) != 1) {
-      ::DeleteObject(oldClip);
-      oldClip = nullptr;
+    // The round region and the region that holds the DC's clip are made once
+    // and reused; the round one again when the rectangle or corner changes.
+    if (savedClip_.Get() == nullptr) {
+      savedClip_.Reset(::CreateRectRgn(0, 0, 0, 0));
+      ++Counts().regions;
     }
-    HRGN round = RoundCornerRegion(position_, roundCorner_);
-    ::ExtSelectClipRgn(dc, round, RGN_AND);
-    ::DeleteObject(round);
+    if (roundRegion_.Get() == nullptr || !::EqualRect(&roundRegionRect_, &position_) ||
+        roundRegionSize_.cx != roundCorner_.cx || roundRegionSize_.cy != roundCorner_.cy) {
+      roundRegion_.Reset(RoundCornerRegion(position_, roundCorner_));
+      roundRegionRect_ = position_;
+      roundRegionSize_ = roundCorner_;
+    }
+    HRGN saved = static_cast<HRGN>(savedClip_.Get());
+    hadClip = saved != nullptr && ::GetClipRgn(dc, saved) == 1;
+    ::ExtSelectClipRgn(dc, static_cast<HRGN>(roundRegion_.Get()), RGN_AND);
     clipped = true;
   }
   PaintBackColor(dc);
@@ -329,8 +336,8 @@ void TSControl::Paint(HDC dc, const RECT& area) {
   PaintText(dc);
   PaintBorder(dc);
   if (clipped) {
-    ::SelectClipRgn(dc, oldClip);  // null restores "no clip"
-    if (oldClip != nullptr) ::DeleteObject(oldClip);
+    // Null restores "no clip".
+    ::SelectClipRgn(dc, hadClip ? static_cast<HRGN>(savedClip_.Get()) : nullptr);
   }
 }
 
@@ -356,7 +363,28 @@ void TSControl::PaintBackColor(HDC dc) {
 }
 
 bool TSControl::DrawImage(HDC dc, const std::wstring& description, const std::wstring& modifiers) {
-  return Tessera::DrawImage(dc, paintRect_, position_, description, modifiers);
+  return Tessera::DrawImage(dc, paintRect_, position_, ParsedImage(description, modifiers));
+}
+
+const ImageDescription& TSControl::ParsedImage(const std::wstring& description, const std::wstring& modifiers) {
+  for (const ParsedEntry& e : parsedImages_) {
+    if (e.description == description && e.modifiers == modifiers) return e.parsed;
+  }
+  // Enough for every state image, background image and overridden form of one control.
+  const size_t kKept = 16;
+  ParsedEntry entry;
+  entry.description = description;
+  entry.modifiers = modifiers;
+  entry.parsed.Parse(description);
+  if (!modifiers.empty()) entry.parsed.Parse(modifiers);
+  if (parsedImages_.size() < kKept) {
+    parsedImages_.push_back(std::move(entry));
+    return parsedImages_.back().parsed;
+  }
+  ParsedEntry& slot = parsedImages_[nextParsed_];
+  nextParsed_ = (nextParsed_ + 1) % kKept;
+  slot = std::move(entry);
+  return slot.parsed;
 }
 
 namespace {
@@ -460,10 +488,11 @@ void TSControl::PaintText(HDC dc) {
 
 void TSControl::PaintBorder(HDC dc) {
   if (borderColor_ == 0 || borderSize_ <= 0) return;
+  // Only the part being painted is drawn; the rest of the buffer is not shown.
   if (roundCorner_.cx > 0) {
-    DrawRoundBorder(dc, position_, borderSize_, roundCorner_.cx, roundCorner_.cy, borderColor_);
+    DrawRoundBorder(dc, position_, borderSize_, roundCorner_.cx, roundCorner_.cy, borderColor_, &paintRect_);
   } else {
-    DrawBorder(dc, position_, borderSize_, borderColor_);
+    DrawBorder(dc, position_, borderSize_, borderColor_, &paintRect_);
   }
 }
 
@@ -621,11 +650,13 @@ void TSControl::SetAttribute(const std::wstring& name, const std::wstring& value
     const std::wstring state = kImageStateNames[s];
     if (name == state + L"image") {
       stateImages_[s] = value;
+      parsedImages_.clear();  // parsed again at the next paint
       Invalidate();
       return;
     }
     if (name == L"bk" + state + L"image") {
       backImages_[s] = value;
+      parsedImages_.clear();
       Invalidate();
       return;
     }

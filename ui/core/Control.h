@@ -5,6 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "ui/core/Image.h"
+#include "ui/core/Render.h"
 
 namespace Tessera {
 
@@ -343,6 +347,9 @@ class TSControl {
   bool SendNotify(int type, WPARAM wParam = 0, LPARAM lParam = 0);
   static void SetBit(unsigned& mask, int bit, bool on, int bits);
   bool Inside(const POINT& p) const;
+  // The parsed form of |description| with |modifiers| over it, kept for the
+  // next paints (the text is the key, so a changed attribute is parsed anew).
+  const ImageDescription& ParsedImage(const std::wstring& description, const std::wstring& modifiers);
 
   std::wstring imageOverrides_;
   std::wstring fonts_[kTextStates];
@@ -399,6 +406,22 @@ class TSControl {
   bool hasBeenHover_ = false;
   SIZE roundCorner_ = {0, 0};
   mutable std::shared_ptr<char> life_;  // the LifeToken's owner; freed with the control
+
+ private:
+  // One parsed image description and the texts it was parsed from.
+  struct ParsedEntry {
+    std::wstring description;
+    std::wstring modifiers;
+    ImageDescription parsed;
+  };
+  std::vector<ParsedEntry> parsedImages_;  // a few, the oldest replaced first
+  size_t nextParsed_ = 0;                  // the entry replaced when the list is full
+  // The round-corner clip kept between paints, and what it was made for.
+  UniqueGdiObject roundRegion_;
+  RECT roundRegionRect_ = {};
+  SIZE roundRegionSize_ = {};
+  // A region that receives the DC's clip while a round corner is painted.
+  UniqueGdiObject savedClip_;
 
   friend class TSAnimationManager;
 };

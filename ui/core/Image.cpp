@@ -29,6 +29,29 @@ namespace Tessera {
 
 // --- Images ----------------------------------------------------------------------------
 
+// The copies kept with an image: the kind of copy and what it was built
+// from (rotation angle, reflection height, or the shape image and its mask
+// colour). A few are kept per image, the oldest replaced first.
+struct TSDerivedImages {
+  enum Kind { kRotated, kReflected, kMasked };
+  struct Entry {
+    Kind kind;
+    double angle;
+    int height;
+    unsigned shape;  // serial of the shape image
+    DWORD mask;
+    std::unique_ptr<TSImage> image;  // null when it could not be built
+  };
+  std::vector<Entry> entries;
+  size_t next = 0;  // the entry replaced when the list is full
+  static constexpr size_t kMax = 8;
+};
+
+TSImage::TSImage() {
+  static LONG serials = 0;
+  serial = static_cast<unsigned>(::InterlockedIncrement(&serials));
+}
+
 TSImage::~TSImage() {
   if (bitmap != nullptr) ::DeleteObject(bitmap);
 }
@@ -135,6 +158,7 @@ bool ForEachItem(const std::wstring& text, F item) {
 const wchar_t* ImageKeyName(int index) { return index >= 0 && index < kImageKeyCount ? kKeyNames[index] : L""; }
 
 void ImageDescription::Parse(const std::wstring& text) {
+  ++Counts().parses;
   const bool items = ForEachItem(text, [&](const std::wstring& key, const std::wstring& value, size_t, size_t) {
     switch (KeyIndex(key)) {
       case kKeyRes:
@@ -404,11 +428,44 @@ std::unique_ptr<TSImage> Masked(const TSImage& image, const TSImage& shape, DWOR
 
 }  // namespace
 
+namespace {
+
+// The copy of |image| of |kind| built from the given parameters: found among
+// the kept copies, or built by |build| and kept.
+template <typename Build>
+const TSImage* Derived(const TSImage& image, TSDerivedImages::Kind kind, double angle, int height, unsigned shape,
+                       DWORD mask, Build build) {
+  TSImage& owner = const_cast<TSImage&>(image);
+  if (!owner.derived) owner.derived.reset(new TSDerivedImages);
+  TSDerivedImages& kept = *owner.derived;
+  for (const TSDerivedImages::Entry& e : kept.entries) {
+    if (e.kind == kind && e.angle == angle && e.height == height && e.shape == shape && e.mask == mask) {
+      return e.image.get();
+    }
+  }
+  ++Counts().derivedImages;
+  TSDerivedImages::Entry entry{kind, angle, height, shape, mask, build()};
+  const TSImage* built = entry.image.get();
+  if (kept.entries.size() < TSDerivedImages::kMax) {
+    kept.entries.push_back(std::move(entry));
+  } else {
+    kept.entries[kept.next] = std::move(entry);
+    kept.next = (kept.next + 1) % TSDerivedImages::kMax;
+  }
+  return built;
+}
+
+}  // namespace
+
 bool DrawImage(HDC dc, const RECT& paintRect, const RECT& controlRect, const std::wstring& description,
                const std::wstring& modifiers) {
   ImageDescription d;
   d.Parse(description);
   if (!modifiers.empty()) d.Parse(modifiers);
+  return DrawImage(dc, paintRect, controlRect, d);
+}
+
+bool DrawImage(HDC dc, const RECT& paintRect, const RECT& controlRect, const ImageDescription& d) {
   TSImage* image = FindImage(d);
   if (image == nullptr) return false;
 
@@ -449,24 +506,24 @@ bool DrawImage(HDC dc, const RECT& paintRect, const RECT& controlRect, const std
     ::DeleteObject(clip);
   }
 
-  std::unique_ptr<TSImage> derived;
   const TSImage* drawn = image;
   if (!d.rgnImage.empty()) {
     ImageDescription shapeDescription;
     shapeDescription.name = d.rgnImage;
     shapeDescription.resType = d.rgnResType;
-    TSImage* shape = FindImage(shapeDescription);
-    derived = shape != nullptr ? Masked(*image, *shape, d.rgnMask) : nullptr;
-    drawn = derived.get();
+    const TSImage* shape = FindImage(shapeDescription);
+    drawn = shape == nullptr ? nullptr
+                             : Derived(*image, TSDerivedImages::kMasked, 0, 0, shape->serial, d.rgnMask,
+                                       [&] { return Masked(*image, *shape, d.rgnMask); });
     alpha = true;
   } else if (d.reverse) {
-    derived = Reflection(*image, dest.bottom - dest.top);
-    drawn = derived.get();
+    const int height = dest.bottom - dest.top;
+    drawn = Derived(*image, TSDerivedImages::kReflected, 0, height < image->height ? height : image->height, 0, 0,
+                    [&] { return Reflection(*image, height); });
     alpha = true;
     source = RECT{0, 0, drawn != nullptr ? drawn->width : 0, drawn != nullptr ? drawn->height : 0};
   } else if (d.rotate != 0) {
-    derived = Rotated(*image, d.rotate);
-    drawn = derived.get();
+    drawn = Derived(*image, TSDerivedImages::kRotated, d.rotate, 0, 0, 0, [&] { return Rotated(*image, d.rotate); });
     if (drawn != nullptr) {
       alpha = true;
       const int growX = (drawn->width - image->width) / 2;

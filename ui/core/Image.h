@@ -9,15 +9,21 @@
 
 namespace Tessera {
 
+struct TSDerivedImages;
+
 // TSImage is a decoded image: a top-down 32-bit DIB section with
-// premultiplied pixels (0xAARRGGBB when read as a 32-bit number).
+// premultiplied pixels (0xAARRGGBB when read as a 32-bit number). The
+// rotated, reflected and masked copies that descriptions ask for are built
+// once and kept with the image, so they go when the image goes.
 struct TSImage {
   HBITMAP bitmap = nullptr;  // owned
   DWORD* bits = nullptr;     // the pixels, row by row from the top
   int width = 0;
   int height = 0;
   bool hasAlpha = false;     // some pixel is not fully opaque
-  TSImage() = default;
+  unsigned serial = 0;       // unique per image made in this process (never reused)
+  std::unique_ptr<TSDerivedImages> derived;  // copies built from this image
+  TSImage();
   ~TSImage();
   TSImage(const TSImage&) = delete;
   TSImage& operator=(const TSImage&) = delete;
@@ -87,6 +93,9 @@ void SetImageAttribute(std::wstring& description, int index, const std::wstring&
 // |controlRect|, clipped to |paintRect|. True when the image was found.
 bool DrawImage(HDC dc, const RECT& paintRect, const RECT& controlRect, const std::wstring& description,
                const std::wstring& modifiers = std::wstring());
+
+// Draws an already parsed description (see above).
+bool DrawImage(HDC dc, const RECT& paintRect, const RECT& controlRect, const ImageDescription& description);
 
 // Finds the image a description names (resource, file, or icon fallback).
 TSImage* FindImage(const ImageDescription& d);

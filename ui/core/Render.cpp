@@ -1,8 +1,11 @@
 // The render engine: colour fills and borders that keep alpha right.
 #include "ui/core/Render.h"
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
+#include "base/Handles.h"
 #include "ui/core/AnimationManager.h"
 #include "ui/core/Control.h"
 
@@ -33,6 +36,7 @@ class DibCanvas {
     const BITMAPINFO info = TopDownDibInfo(width, height);
     dc_ = ::CreateCompatibleDC(reference);
     bitmap_ = ::CreateDIBSection(reference, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
+    if (bitmap_ != nullptr) ++Counts().dibSections;
     if (dc_ != nullptr && bitmap_ != nullptr) old_ = ::SelectObject(dc_, bitmap_);
   }
   ~DibCanvas() {
@@ -46,6 +50,8 @@ class DibCanvas {
   bool ok() const { return bits_ != nullptr && old_ != nullptr; }
   HDC dc() const { return dc_; }
   DWORD* bits() const { return bits_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
   int pixels() const { return width_ * height_; }
 
  private:
@@ -57,15 +63,75 @@ class DibCanvas {
   DWORD* bits_ = nullptr;
 };
 
+// The canvases and pens that paints reuse, each handed to one user at a
+// time (a picture's playback thread may draw while the UI thread paints).
+struct Kept {
+  Kept() { ::InitializeCriticalSection(&lock); }
+  ~Kept() { ::DeleteCriticalSection(&lock); }
+  CRITICAL_SECTION lock;
+  // The 1 x 1 pixel stretched by translucent fills, and the colour it holds.
+  std::unique_ptr<DibCanvas> pixel;
+  DWORD pixelColor = 0;
+  // The canvas of the alpha recipe, grown to the largest part drawn (up to
+  // kMaxScratchPixels; larger parts get a canvas of their own).
+  std::unique_ptr<DibCanvas> scratch;
+  // Border pens by width and colour, the least recently used replaced first.
+  struct Pen {
+    int width;
+    COLORREF color;
+    HPEN pen;
+    unsigned used;
+  };
+  std::vector<Pen> pens;
+  unsigned clock = 0;
+};
+
+Kept& KeptObjects() {
+  static Kept kept;
+  return kept;
+}
+
+const int kMaxScratchPixels = 1 << 18;
+const size_t kMaxPens = 8;
+
 bool Blend(HDC target, const RECT& rect, HDC source, int width, int height, BYTE alpha, bool perPixel) {
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, alpha, static_cast<BYTE>(perPixel ? AC_SRC_ALPHA : 0)};
   return ::AlphaBlend(target, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, source, 0, 0,
                       width, height, blend) != FALSE;
 }
 
+// A PS_INSIDEFRAME pen of |width| and |color|, kept for later borders. The
+// caller selects it only for the length of one drawing and holds the lock.
+HPEN BorderPen(Kept& kept, int width, COLORREF color) {
+  ++kept.clock;
+  for (Kept::Pen& p : kept.pens) {
+    if (p.width == width && p.color == color) {
+      p.used = kept.clock;
+      return p.pen;
+    }
+  }
+  HPEN pen = ::CreatePen(PS_INSIDEFRAME, width, color);
+  if (pen == nullptr) return nullptr;
+  ++Counts().pens;
+  if (kept.pens.size() < kMaxPens) {
+    kept.pens.push_back(Kept::Pen{width, color, pen, kept.clock});
+    return pen;
+  }
+  Kept::Pen* oldest = &kept.pens[0];
+  for (Kept::Pen& p : kept.pens) {
+    if (p.used < oldest->used) oldest = &p;
+  }
+  ::DeleteObject(oldest->pen);
+  *oldest = Kept::Pen{width, color, pen, kept.clock};
+  return pen;
+}
+
 // Draws a border with GDI; used directly and inside the alpha recipe.
 void GdiBorder(HDC dc, const RECT& rect, int width, int cx, int cy, COLORREF color, bool round) {
-  HPEN pen = ::CreatePen(PS_INSIDEFRAME, width, color);
+  Kept& kept = KeptObjects();
+  CriticalSectionLock hold(&kept.lock);
+  HPEN pen = BorderPen(kept, width, color);
+  if (pen == nullptr) return;
   HGDIOBJ oldPen = ::SelectObject(dc, pen);
   HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(HOLLOW_BRUSH));
   if (round) {
@@ -75,22 +141,105 @@ void GdiBorder(HDC dc, const RECT& rect, int width, int cx, int cy, COLORREF col
   }
   ::SelectObject(dc, oldBrush);
   ::SelectObject(dc, oldPen);
-  ::DeleteObject(pen);
 }
 
-void AnyBorder(HDC dc, const RECT& rect, int width, int cx, int cy, DWORD argb, bool round) {
+// The alpha recipe for the part |part| of |rect| only: the canvas covers the
+// part, and |draw| gets |rect| in the canvas's coordinates (so what it draws
+// lands where it would with a canvas of the whole rectangle). Pixels outside
+// the part are neither made nor blended.
+void RecipePart(HDC dc, const RECT& rect, const RECT& part, BYTE alpha,
+                const std::function<void(HDC canvas, const RECT& local)>& draw) {
+  const int w = part.right - part.left;
+  const int h = part.bottom - part.top;
+  if (w <= 0 || h <= 0) return;
+  const RECT local = {rect.left - part.left, rect.top - part.top, rect.right - part.left, rect.bottom - part.top};
+  Kept& kept = KeptObjects();
+  CriticalSectionLock hold(&kept.lock);
+  std::unique_ptr<DibCanvas> own;
+  DibCanvas* canvas = nullptr;
+  if (static_cast<long long>(w) * h <= kMaxScratchPixels) {
+    if (!kept.scratch || !kept.scratch->ok() || kept.scratch->width() < w || kept.scratch->height() < h) {
+      const int cw = kept.scratch && kept.scratch->width() > w ? kept.scratch->width() : w;
+      const int ch = kept.scratch && kept.scratch->height() > h ? kept.scratch->height() : h;
+      kept.scratch.reset();
+      if (static_cast<long long>(cw) * ch <= kMaxScratchPixels) {
+        kept.scratch.reset(new DibCanvas(dc, cw, ch));
+      } else {
+        kept.scratch.reset(new DibCanvas(dc, w, h));
+      }
+    }
+    canvas = kept.scratch.get();
+  } else {
+    own.reset(new DibCanvas(dc, w, h));
+    canvas = own.get();
+  }
+  if (!canvas->ok()) {
+    if (canvas == kept.scratch.get()) kept.scratch.reset();
+    return;
+  }
+  // The canvas may still be read by an earlier blend that GDI has batched.
+  ::GdiFlush();
+  const int stride = canvas->width();
+  DWORD* const bits = canvas->bits();
+  for (int y = 0; y < h; ++y) {
+    DWORD* row = bits + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < w; ++x) row[x] = 0x01000000;
+  }
+  draw(canvas->dc(), local);
+  ::GdiFlush();
+  for (int y = 0; y < h; ++y) {
+    DWORD* row = bits + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < w; ++x) row[x] = (row[x] >> 24) == 0 ? (row[x] | 0xFF000000) : 0;
+  }
+  Blend(dc, part, canvas->dc(), w, h, alpha, true);
+}
+
+void AnyBorder(HDC dc, const RECT& rect, int width, int cx, int cy, DWORD argb, bool round, const RECT* visible) {
   const BYTE alpha = static_cast<BYTE>(argb >> 24);
-  if (alpha == 0 || width <= 0) return;
+  if (alpha == 0 || width <= 0 || rect.right <= rect.left || rect.bottom <= rect.top) return;
   if (alpha == 0xFF) {
+    if (visible != nullptr) {
+      RECT unused;
+      if (!::IntersectRect(&unused, &rect, visible)) return;
+    }
     GdiBorder(dc, rect, width, cx, cy, ToColorRef(argb), round);
     return;
   }
-  DrawWithAlphaRecipe(dc, rect, alpha, [&](HDC canvas, const RECT& local) {
+  RECT bounds = rect;
+  if (visible != nullptr && !::IntersectRect(&bounds, &rect, visible)) return;
+  const auto draw = [&](HDC canvas, const RECT& local) {
     GdiBorder(canvas, local, width, cx, cy, ToColorRef(argb), round);
-  });
+  };
+  if (round) {
+    RecipePart(dc, rect, bounds, alpha, draw);
+    return;
+  }
+  // A rectangle's frame touches only a band along its edges: the canvases
+  // cover four disjoint strips of that band (one pixel wider than the pen,
+  // to be safe), each limited to what is visible. The pixels between them
+  // would be transparent, and blending them changes nothing.
+  const long long band = static_cast<long long>(width) + 1;
+  const auto at = [](long long v) { return static_cast<LONG>(v); };
+  const LONG topEnd = at(std::min<long long>(rect.top + band, rect.bottom));
+  const LONG bottomStart = at(std::max<long long>(rect.bottom - band, topEnd));
+  const LONG leftEnd = at(std::min<long long>(rect.left + band, rect.right));
+  const LONG rightStart = at(std::max<long long>(rect.right - band, leftEnd));
+  const RECT strips[4] = {{rect.left, rect.top, rect.right, topEnd},
+                          {rect.left, bottomStart, rect.right, rect.bottom},
+                          {rect.left, topEnd, leftEnd, bottomStart},
+                          {rightStart, topEnd, rect.right, bottomStart}};
+  for (const RECT& strip : strips) {
+    RECT part;
+    if (::IntersectRect(&part, &strip, &bounds)) RecipePart(dc, rect, part, alpha, draw);
+  }
 }
 
 }  // namespace
+
+RenderCounts& Counts() {
+  static RenderCounts counts;
+  return counts;
+}
 
 void DrawWithAlphaRecipe(HDC dc, const RECT& rect, BYTE alpha,
                          const std::function<void(HDC canvas, const RECT& local)>& draw,
@@ -98,6 +247,11 @@ void DrawWithAlphaRecipe(HDC dc, const RECT& rect, BYTE alpha,
   const int w = rect.right - rect.left;
   const int h = rect.bottom - rect.top;
   if (w <= 0 || h <= 0) return;
+  if (!adjust) {
+    RecipePart(dc, rect, rect, alpha, draw);
+    return;
+  }
+  // The adjustment reads the pixels as one block: a canvas of exactly this size.
   DibCanvas canvas(dc, w, h);
   if (!canvas.ok()) return;
   DWORD* bits = canvas.bits();
@@ -106,11 +260,12 @@ void DrawWithAlphaRecipe(HDC dc, const RECT& rect, BYTE alpha,
   draw(canvas.dc(), RECT{0, 0, w, h});
   ::GdiFlush();
   for (int i = 0; i < n; ++i) bits[i] = (bits[i] >> 24) == 0 ? (bits[i] | 0xFF000000) : 0;
-  if (adjust) adjust(bits, w, h);
+  adjust(bits, w, h);
   Blend(dc, rect, canvas.dc(), w, h, alpha, true);
 }
 
 HRGN RoundCornerRegion(const RECT& r, SIZE round) {
+  ++Counts().regions;
   const int d = round.cx > round.cy ? round.cx : round.cy;
   HRGN region = ::CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, d, d);
   HRGN square = nullptr;
@@ -135,10 +290,25 @@ void FillColor(HDC dc, const RECT& rect, DWORD argb, bool layered) {
     ::SetBkColor(dc, old);
     return;
   }
-  DibCanvas pixel(dc, 1, 1);
-  if (!pixel.ok()) return;
-  pixel.bits()[0] = 0xFF000000 | (argb & 0x00FFFFFF);
-  Blend(dc, rect, pixel.dc(), 1, 1, alpha, false);
+  // One pixel, kept, stretched over the rectangle with constant alpha.
+  Kept& kept = KeptObjects();
+  CriticalSectionLock hold(&kept.lock);
+  if (!kept.pixel || !kept.pixel->ok()) {
+    kept.pixel.reset(new DibCanvas(dc, 1, 1));
+    if (!kept.pixel->ok()) {
+      kept.pixel.reset();
+      return;
+    }
+    kept.pixelColor = 0;
+    kept.pixel->bits()[0] = 0;
+  }
+  const DWORD color = 0xFF000000 | (argb & 0x00FFFFFF);
+  if (kept.pixelColor != color) {
+    ::GdiFlush();  // an earlier, batched blend may still read the old colour
+    kept.pixel->bits()[0] = color;
+    kept.pixelColor = color;
+  }
+  Blend(dc, rect, kept.pixel->dc(), 1, 1, alpha, false);
 }
 
 SourceBitmap::SourceBitmap(HBITMAP bitmap) {
@@ -153,10 +323,12 @@ SourceBitmap::~SourceBitmap() {
   ::LeaveCriticalSection(&SourceDc().lock);
 }
 
-void DrawBorder(HDC dc, const RECT& rect, int width, DWORD argb) { AnyBorder(dc, rect, width, 0, 0, argb, false); }
+void DrawBorder(HDC dc, const RECT& rect, int width, DWORD argb, const RECT* visible) {
+  AnyBorder(dc, rect, width, 0, 0, argb, false, visible);
+}
 
-void DrawRoundBorder(HDC dc, const RECT& rect, int width, int cx, int cy, DWORD argb) {
-  AnyBorder(dc, rect, width, cx, cy, argb, true);
+void DrawRoundBorder(HDC dc, const RECT& rect, int width, int cx, int cy, DWORD argb, const RECT* visible) {
+  AnyBorder(dc, rect, width, cx, cy, argb, true, visible);
 }
 
 // --- Text ------------------------------------------------------------------------------------
@@ -170,7 +342,8 @@ HFONT FontFor(TSAnimationManager* manager, const std::wstring& key) {
   return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
 }
 
-SIZE Extent(HDC dc, const std::wstring& text, size_t count) {
+// The size of |count| characters at |text| (the font's height for none).
+SIZE Extent(HDC dc, const wchar_t* text, size_t count) {
   SIZE size = {0, 0};
   if (count == 0) {
     TEXTMETRICW tm;
@@ -178,30 +351,35 @@ SIZE Extent(HDC dc, const std::wstring& text, size_t count) {
     size.cy = tm.tmHeight;
     return size;
   }
-  ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(count), &size);
+  ::GetTextExtentPoint32W(dc, text, static_cast<int>(count), &size);
   return size;
 }
 
-std::vector<std::wstring> SplitLines(const std::wstring& text) {
-  std::vector<std::wstring> lines;
-  std::wstring current;
-  for (wchar_t c : text) {
-    if (c == L'\r' || c == L'\n') {
-      if (!current.empty()) lines.push_back(current);
-      current.clear();
-    } else {
-      current.push_back(c);
+// A line of the text: where it starts and how many characters it has.
+struct Line {
+  size_t start;
+  size_t length;
+};
+
+// The lines of |text| between CR and LF characters (empty lines vanish).
+std::vector<Line> SplitLines(const std::wstring& text) {
+  std::vector<Line> lines;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == L'\r' || text[i] == L'\n') {
+      if (i > start) lines.push_back(Line{start, i - start});
+      start = i + 1;
     }
   }
-  if (!current.empty()) lines.push_back(current);
   return lines;
 }
 
-// The longest prefix of |line| that fits |width| (at least one character).
-size_t FittingPrefix(HDC dc, const std::wstring& line, int width, bool halving) {
-  size_t n = line.size();
+// The longest prefix of the |length| characters at |row| that fits |width|
+// (at least one character).
+size_t FittingPrefix(HDC dc, const wchar_t* row, size_t length, int width, bool halving) {
+  size_t n = length;
   while (n > 1) {
-    const int w = Extent(dc, line, n).cx;
+    const int w = Extent(dc, row, n).cx;
     if (w <= width) break;
     n = (halving && w > 2 * width) ? n - (n + 1) / 2 : n - 1;
     if (n < 1) n = 1;
@@ -209,27 +387,28 @@ size_t FittingPrefix(HDC dc, const std::wstring& line, int width, bool halving) 
   return n;
 }
 
-// Draws (or measures) |text| onto |dc| with the font already selected.
+// Draws (or measures) |text| onto |dc| with the font already selected. The
+// rows of a wrapped line are walked with an index into the text.
 void DrawRows(HDC dc, RECT& rect, const std::wstring& text, unsigned style, int spacing) {
+  // DrawTextW changes the text only with DT_MODIFYSTRING, which is never passed here.
+  wchar_t* const chars = const_cast<wchar_t*>(text.c_str());
   if (!(style & DT_WORDBREAK)) {
-    std::wstring copy = text;
-    ::DrawTextW(dc, &copy[0], static_cast<int>(copy.size()), &rect, style | DT_NOPREFIX);
+    ::DrawTextW(dc, chars, static_cast<int>(text.size()), &rect, (style & ~DT_MODIFYSTRING) | DT_NOPREFIX);
     return;
   }
-  const std::vector<std::wstring> lines = SplitLines(text);
+  const std::vector<Line> lines = SplitLines(text);
   if ((style & (DT_VCENTER | DT_CENTER | DT_CALCRECT)) != 0) {
     int width = rect.right - rect.left;
     if ((style & DT_CALCRECT) && width <= 0) width = 9999;
     int total = 0;
     int widest = 0;
-    for (const std::wstring& line : lines) {
-      std::wstring rest = line;
-      while (!rest.empty()) {
-        const size_t n = FittingPrefix(dc, rest, width, false);
-        const SIZE row = Extent(dc, rest, n);
+    for (const Line& line : lines) {
+      for (size_t at = line.start, end = line.start + line.length; at < end;) {
+        const size_t n = FittingPrefix(dc, chars + at, end - at, width, false);
+        const SIZE row = Extent(dc, chars + at, n);
         total += row.cy + spacing;
         if (row.cx > widest) widest = row.cx;
-        rest.erase(0, n);
+        at += n;
       }
     }
     if (style & DT_CALCRECT) {
@@ -243,22 +422,21 @@ void DrawRows(HDC dc, RECT& rect, const std::wstring& text, unsigned style, int 
   }
   const int width = rect.right - rect.left;
   int top = rect.top;
-  const unsigned rowStyle = (style & ~(DT_WORDBREAK | DT_VCENTER | DT_BOTTOM)) | DT_SINGLELINE | DT_NOPREFIX;
-  for (const std::wstring& line : lines) {
-    std::wstring rest = line;
-    while (!rest.empty()) {
-      const size_t n = FittingPrefix(dc, rest, width, true);
-      const int height = Extent(dc, rest, n).cy + spacing;
+  const unsigned rowStyle =
+      (style & ~(DT_WORDBREAK | DT_VCENTER | DT_BOTTOM | DT_MODIFYSTRING)) | DT_SINGLELINE | DT_NOPREFIX;
+  for (const Line& line : lines) {
+    for (size_t at = line.start, end = line.start + line.length; at < end;) {
+      const size_t n = FittingPrefix(dc, chars + at, end - at, width, true);
+      const int height = Extent(dc, chars + at, n).cy + spacing;
       if (rect.bottom < top + 2 * height) {
         RECT last = {rect.left, top, rect.right, rect.bottom};
-        ::DrawTextW(dc, &rest[0], static_cast<int>(rest.size()), &last, rowStyle | DT_END_ELLIPSIS);
+        ::DrawTextW(dc, chars + at, static_cast<int>(end - at), &last, rowStyle | DT_END_ELLIPSIS);
         return;
       }
       RECT row = {rect.left, top, rect.right, top + height};
-      std::wstring piece = rest.substr(0, n);
-      ::DrawTextW(dc, &piece[0], static_cast<int>(piece.size()), &row, rowStyle);
+      ::DrawTextW(dc, chars + at, static_cast<int>(n), &row, rowStyle);
       top += height;
-      rest.erase(0, n);
+      at += n;
     }
   }
 }

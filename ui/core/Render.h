@@ -11,11 +11,15 @@ namespace Tessera {
 // colour (or any colour on a layered window) is blended.
 void FillColor(HDC dc, const RECT& rect, DWORD argb, bool layered);
 
-// A rectangle border of |width| pixels inside |rect|.
-void DrawBorder(HDC dc, const RECT& rect, int width, DWORD argb);
+// A rectangle border of |width| pixels inside |rect|. When |visible| is
+// given only the part of the border inside it is drawn: a translucent border
+// is then blended from canvases of that part alone (and of the border's
+// strips only), so a small repaint of a large bordered control stays small.
+void DrawBorder(HDC dc, const RECT& rect, int width, DWORD argb, const RECT* visible = nullptr);
 
-// A rounded border with corner ellipse cx by cy.
-void DrawRoundBorder(HDC dc, const RECT& rect, int width, int cx, int cy, DWORD argb);
+// A rounded border with corner ellipse cx by cy; |visible| as for DrawBorder.
+void DrawRoundBorder(HDC dc, const RECT& rect, int width, int cx, int cy, DWORD argb,
+                     const RECT* visible = nullptr);
 
 // A rectangle region with rounded corners: all four when both cx and cy are
 // set (ellipse max(cx, cy)), only the bottom ones when cx is 0, only the top
@@ -32,6 +36,40 @@ HRGN RoundCornerRegion(const RECT& rect, SIZE round);
 void DrawWithAlphaRecipe(HDC dc, const RECT& rect, BYTE alpha,
                          const std::function<void(HDC canvas, const RECT& local)>& draw,
                          const std::function<void(DWORD* pixels, int width, int height)>& adjust = nullptr);
+
+// RenderCounts tells how many GDI objects and derived images the render
+// engine has made so far (process totals): tests read it to check that
+// repeated paints reuse what they can instead of making new objects.
+struct RenderCounts {
+  long dibSections = 0;      // DIB sections made for fills, borders and text canvases
+  long pens = 0;             // border pens made
+  long regions = 0;          // clip regions made for round corners
+  long parses = 0;           // image descriptions parsed
+  long derivedImages = 0;    // rotated, reflected and masked copies built
+};
+// The counters (read them, or count through them).
+RenderCounts& Counts();
+
+// UniqueGdiObject owns one GDI object (pen, brush, region, bitmap) and
+// deletes it when it goes.
+class UniqueGdiObject {
+ public:
+  UniqueGdiObject() = default;
+  explicit UniqueGdiObject(HGDIOBJ object) : object_(object) {}
+  ~UniqueGdiObject() { Reset(); }
+  UniqueGdiObject(const UniqueGdiObject&) = delete;
+  UniqueGdiObject& operator=(const UniqueGdiObject&) = delete;
+  // The object, still owned.
+  HGDIOBJ Get() const { return object_; }
+  // Deletes the held object (if any) and takes |object| instead.
+  void Reset(HGDIOBJ object = nullptr) {
+    if (object_ != nullptr) ::DeleteObject(object_);
+    object_ = object;
+  }
+
+ private:
+  HGDIOBJ object_ = nullptr;
+};
 
 // SourceBitmap selects |bitmap| into one memory DC that the process keeps
 // for drawing from bitmaps (making a DC for every draw is costly). Only one

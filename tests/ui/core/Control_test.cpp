@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/core/TestControls.h"
+#include "ui/core/Image.h"
+#include "ui/core/Render.h"
+#include "ui/core/ResourceCache.h"
 
 namespace Tessera {
 namespace {
@@ -303,6 +306,116 @@ TEST(ControlPaint, TextTakesTheColourOfTheHighestStateThatSetsOne) {
   }
   EXPECT_GT(blue, 0);
   EXPECT_GT(green, 0);
+}
+
+}  // namespace
+}  // namespace Tessera
+
+namespace Tessera {
+namespace {
+
+// An image of one colour in the cache under |key| (replacing one there).
+void PutSolid(const std::wstring& key, DWORD argb) {
+  std::unique_ptr<TSImage> image = CreateImage(4, 4);
+  for (int i = 0; i < 16; ++i) image->bits[i] = argb;
+  TSResourceCache::Instance().RemoveImage(key);
+  TSResourceCache::Instance().AddImage(key, std::move(image));
+}
+
+TEST(ControlPaint, ImageDescriptionsAreParsedOnceAndAgainWhenTheAttributeChanges) {
+  PutSolid(L"parsed-red", 0xFFFF0000);
+  PutSolid(L"parsed-green", 0xFF00FF00);
+  struct Case {
+    const wchar_t* attribute;
+    int state;
+  };
+  for (const Case& k : {Case{L"bknormalimage", 0}, Case{L"normalimage", 0}, Case{L"bkhotimage", kStateHot},
+                        Case{L"pushedimage", kStatePushed}}) {
+    TSControl c;
+    c.SetAttribute(k.attribute, L"file='parsed-red' corner='1,1,1,1'");
+    c.Place(0, 0, 10, 10);
+    c.set_state(k.state);
+    Canvas canvas(10, 10);
+    c.Paint(canvas.dc(), RECT{0, 0, 10, 10});
+    EXPECT_EQ(0xFF0000u, canvas.At(5, 5)) << k.attribute;
+    const long parsed = Counts().parses;
+    for (int i = 0; i < 20; ++i) c.Paint(canvas.dc(), RECT{0, 0, 10, 10});
+    EXPECT_EQ(parsed, Counts().parses) << k.attribute;
+    // A new value is parsed (once) and drawn.
+    c.SetAttribute(k.attribute, L"file='parsed-green' dest='0,0,5,10'");
+    c.Paint(canvas.dc(), RECT{0, 0, 10, 10});
+    EXPECT_EQ(0x00FF00u, canvas.At(2, 5)) << k.attribute;
+    EXPECT_EQ(0xFF0000u, canvas.At(7, 5)) << k.attribute;  // outside the new dest: left as it was
+    for (int i = 0; i < 5; ++i) c.Paint(canvas.dc(), RECT{0, 0, 10, 10});
+    EXPECT_EQ(parsed + 1, Counts().parses) << k.attribute;
+  }
+  // Overrides written by the control's owner are taken as they change too.
+  TSControl rolled;
+  rolled.SetAttribute(L"normalimage", L"file='parsed-red'");
+  rolled.Place(0, 0, 10, 10);
+  Canvas canvas(10, 10);
+  rolled.Paint(canvas.dc(), RECT{0, 0, 10, 10});
+  EXPECT_EQ(0xFF0000u, canvas.At(5, 5));
+  rolled.set_imageOverrides(L"source='0,0,2,2' rotate='45'");
+  Canvas turned(10, 10);
+  rolled.Paint(turned.dc(), RECT{0, 0, 10, 10});
+  EXPECT_EQ(0xFF0000u, turned.At(5, 5));
+  EXPECT_EQ(0u, turned.At(0, 0));  // the corners of a turned copy are transparent
+  TSResourceCache::Instance().RemoveImage(L"parsed-red");
+  TSResourceCache::Instance().RemoveImage(L"parsed-green");
+}
+
+TEST(ControlPaint, RoundCornerClipIsMadeOnceAndFollowsThePosition) {
+  TSControl c;
+  c.ApplyAttributes(L"normalbkcolor=\"#ff0000ff\" roundcorner=\"8,8\"");
+  c.Place(0, 0, 30, 30);
+  Canvas first(60, 60);
+  c.Paint(first.dc(), RECT{0, 0, 60, 60});
+  const long regions = Counts().regions;
+  Canvas again(60, 60);
+  for (int i = 0; i < 20; ++i) c.Paint(again.dc(), RECT{0, 0, 60, 60});
+  EXPECT_EQ(regions, Counts().regions);
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 60; ++x) ASSERT_EQ(first.At(x, y), again.At(x, y));
+  }
+  EXPECT_EQ(0u, again.At(0, 0));
+  // Moved: the round clip is made anew where the control now is.
+  c.Place(30, 30, 60, 60);
+  Canvas moved(60, 60);
+  c.Paint(moved.dc(), RECT{0, 0, 60, 60});
+  EXPECT_EQ(0u, moved.At(30, 30));
+  EXPECT_EQ(0x0000FFu, moved.At(45, 45));
+  EXPECT_EQ(0u, moved.At(15, 15));
+  // A clip the DC had before is there again afterwards.
+  Canvas clipped(60, 60);
+  ::IntersectClipRect(clipped.dc(), 0, 0, 40, 60);
+  c.Paint(clipped.dc(), RECT{0, 0, 60, 60});
+  EXPECT_EQ(0x0000FFu, clipped.At(35, 45));
+  EXPECT_EQ(0u, clipped.At(45, 45));
+  RECT box;
+  EXPECT_EQ(SIMPLEREGION, ::GetClipBox(clipped.dc(), &box));
+  EXPECT_EQ(40, box.right);
+}
+
+TEST(ControlPaint, TranslucentBorderOfALargeControlPaintsOnlyTheArea) {
+  TSControl c;
+  c.ApplyAttributes(L"bordercolor=\"#80ff0000\" bordersize=\"3\"");
+  c.Place(0, 0, 400, 300);
+  Canvas whole(400, 300);
+  c.Paint(whole.dc(), RECT{0, 0, 400, 300});
+  const RECT areas[] = {{0, 0, 20, 20}, {390, 100, 400, 120}, {150, 280, 250, 300}, {100, 100, 120, 120}};
+  for (const RECT& area : areas) {
+    Canvas part(400, 300);
+    c.Paint(part.dc(), area);
+    for (int y = 0; y < 300; ++y) {
+      for (int x = 0; x < 400; ++x) {
+        const POINT p = {x, y};
+        ASSERT_EQ(::PtInRect(&area, p) ? whole.At(x, y) : 0u, part.At(x, y)) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_NE(0u, whole.At(1, 150));
+  EXPECT_EQ(0u, whole.At(5, 150));
 }
 
 }  // namespace

@@ -478,3 +478,244 @@ TEST_F(ImageTest, MissingImagesFallBackToIconsWhenAsked) {
 
 }  // namespace
 }  // namespace Tessera
+
+namespace Tessera {
+namespace {
+
+// A canvas painted with a pattern of opaque colours, so that a blend over it
+// shows; its pixels can be compared whole.
+class PatternCanvas {
+ public:
+  PatternCanvas(int w, int h) : w_(w), h_(h), image_(CreateImage(w, h)) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        image_->bits[y * w + x] = 0xFF000000 | ((x * 7 + y * 3) & 0xFF) << 16 | ((x * 5) & 0xFF) << 8 | ((y * 11) & 0xFF);
+      }
+    }
+    dc_ = ::CreateCompatibleDC(nullptr);
+    old_ = ::SelectObject(dc_, image_->bitmap);
+  }
+  ~PatternCanvas() {
+    ::SelectObject(dc_, old_);
+    ::DeleteDC(dc_);
+  }
+  HDC dc() const { return dc_; }
+  DWORD At(int x, int y) const {
+    ::GdiFlush();
+    return image_->bits[y * w_ + x];
+  }
+  // The number of pixels inside |area| that differ from |other|.
+  int Differences(const PatternCanvas& other, const RECT& area) const {
+    int n = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) n += At(x, y) != other.At(x, y) ? 1 : 0;
+    }
+    return n;
+  }
+
+ private:
+  int w_;
+  int h_;
+  std::unique_ptr<TSImage> image_;
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// The border as one canvas of the whole rectangle would give it: the pen
+// drawn into it, then blended with the colour's alpha.
+void WholeCanvasBorder(HDC dc, const RECT& rect, int width, DWORD argb, SIZE round) {
+  DrawWithAlphaRecipe(dc, rect, static_cast<BYTE>(argb >> 24), [&](HDC canvas, const RECT& local) {
+    HPEN pen = ::CreatePen(PS_INSIDEFRAME, width, ToColorRef(argb));
+    HGDIOBJ oldPen = ::SelectObject(canvas, pen);
+    HGDIOBJ oldBrush = ::SelectObject(canvas, ::GetStockObject(HOLLOW_BRUSH));
+    if (round.cx > 0) {
+      ::RoundRect(canvas, local.left, local.top, local.right, local.bottom, round.cx, round.cy);
+    } else {
+      ::Rectangle(canvas, local.left, local.top, local.right, local.bottom);
+    }
+    ::SelectObject(canvas, oldBrush);
+    ::SelectObject(canvas, oldPen);
+    ::DeleteObject(pen);
+  });
+}
+
+TEST(TranslucentBorder, StripsAndSmallRepaintsGiveTheWholeCanvasPixels) {
+  struct Case {
+    RECT rect;
+    int width;
+    SIZE round;
+  };
+  const Case cases[] = {
+      {{5, 5, 195, 115}, 1, {0, 0}},  {{5, 5, 195, 115}, 2, {0, 0}},   {{0, 0, 200, 120}, 3, {0, 0}},
+      {{10, 20, 40, 34}, 9, {0, 0}},  {{10, 20, 40, 34}, 40, {0, 0}},  {{3, 4, 180, 100}, 4, {12, 12}},
+      {{3, 4, 180, 100}, 1, {6, 10}},
+  };
+  // Paint areas: one over a corner, one across an edge, one inside (touching no border).
+  const RECT areas[] = {{0, 0, 20, 20}, {90, 95, 130, 120}, {60, 40, 80, 60}, {30, 10, 45, 40}};
+  const RECT all = {0, 0, 200, 120};
+  for (const Case& k : cases) {
+    for (DWORD argb : {0x80C03030u, 0x2000FF00u}) {
+      PatternCanvas expected(200, 120);
+      WholeCanvasBorder(expected.dc(), k.rect, k.width, argb, k.round);
+      PatternCanvas whole(200, 120);
+      if (k.round.cx > 0) {
+        DrawRoundBorder(whole.dc(), k.rect, k.width, k.round.cx, k.round.cy, argb, &all);
+      } else {
+        DrawBorder(whole.dc(), k.rect, k.width, argb, &all);
+      }
+      EXPECT_EQ(0, whole.Differences(expected, all)) << k.width << " " << k.rect.left;
+      for (const RECT& area : areas) {
+        PatternCanvas part(200, 120);
+        const PatternCanvas untouched(200, 120);
+        if (k.round.cx > 0) {
+          DrawRoundBorder(part.dc(), k.rect, k.width, k.round.cx, k.round.cy, argb, &area);
+        } else {
+          DrawBorder(part.dc(), k.rect, k.width, argb, &area);
+        }
+        // Inside the area exactly the whole border's pixels, outside nothing changed.
+        EXPECT_EQ(0, part.Differences(expected, area)) << k.width << " " << area.left;
+        int outside = 0;
+        for (int y = 0; y < 120; ++y) {
+          for (int x = 0; x < 200; ++x) {
+            const POINT p = {x, y};
+            if (!::PtInRect(&area, p)) outside += part.At(x, y) != untouched.At(x, y) ? 1 : 0;
+          }
+        }
+        EXPECT_EQ(0, outside) << k.width << " " << area.left;
+      }
+    }
+  }
+}
+
+TEST(TranslucentBorder, SmallRepaintsOfAWindowSizedBorderMakeNoNewCanvas) {
+  PatternCanvas canvas(1022, 600);
+  const RECT window = {0, 0, 1022, 600};
+  const RECT button = {500, 300, 520, 320};
+  const RECT edge = {0, 290, 20, 310};
+  DrawBorder(canvas.dc(), window, 2, 0x80C03030, &edge);
+  const long before = Counts().dibSections;
+  for (int i = 0; i < 50; ++i) {
+    DrawBorder(canvas.dc(), window, 2, 0x80C03030, &button);
+    DrawBorder(canvas.dc(), window, 2, 0x80C03030, &edge);
+  }
+  EXPECT_EQ(before, Counts().dibSections);
+  // The repaints of the edge kept blending there; the button's area stayed as it was.
+  EXPECT_NE(PatternCanvas(1022, 600).At(0, 300), canvas.At(0, 300));
+  EXPECT_EQ(PatternCanvas(1022, 600).At(510, 310), canvas.At(510, 310));
+}
+
+TEST(KeptObjects, TranslucentFillsReuseOnePixelAndTakeEachColour) {
+  Canvas canvas(30, 10);
+  FillColor(canvas.dc(), RECT{0, 0, 10, 10}, 0x80FF0000, false);
+  const long before = Counts().dibSections;
+  const struct {
+    int left;
+    DWORD argb;
+    DWORD expected;
+  } fills[] = {{10, 0x800000FF, 0x000080}, {20, 0x8000FF00, 0x008000}, {0, 0x80FF0000, 0x800000}};
+  for (int round = 0; round < 20; ++round) {
+    for (const auto& f : fills) {
+      // Black first, so that each round shows the colour of this fill alone.
+      FillColor(canvas.dc(), RECT{f.left, 0, f.left + 10, 10}, 0xFF000000, false);
+      FillColor(canvas.dc(), RECT{f.left, 0, f.left + 10, 10}, f.argb, false);
+      for (int shift = 0; shift < 24; shift += 8) {
+        EXPECT_NEAR(static_cast<int>(f.expected >> shift & 0xFF), static_cast<int>(canvas.At(f.left + 5, 5) >> shift & 0xFF), 2)
+            << f.left;
+      }
+    }
+  }
+  EXPECT_EQ(before, Counts().dibSections);
+}
+
+TEST(KeptObjects, OpaqueBordersReuseTheirPen) {
+  Canvas canvas(20, 20);
+  DrawBorder(canvas.dc(), RECT{0, 0, 20, 20}, 2, 0xFF00FF00);
+  const long before = Counts().pens;
+  for (int i = 0; i < 30; ++i) DrawBorder(canvas.dc(), RECT{0, 0, 20, 20}, 2, 0xFF00FF00);
+  EXPECT_EQ(before, Counts().pens);
+  EXPECT_EQ(kGreen, canvas.At(1, 10));
+  // Another colour or width is drawn with a pen of its own.
+  DrawBorder(canvas.dc(), RECT{0, 0, 20, 20}, 2, 0xFF0000FF);
+  EXPECT_EQ(kBlue, canvas.At(1, 10));
+  DrawBorder(canvas.dc(), RECT{0, 0, 20, 20}, 4, 0xFFFF0000);
+  EXPECT_EQ(kRed, canvas.At(3, 10));
+  EXPECT_EQ(0u, canvas.At(4, 10));
+}
+
+// An image of one colour, put into the cache under |key| (replacing one there).
+void PutSolidImage(const std::wstring& key, int w, int h, DWORD argb) {
+  std::unique_ptr<TSImage> image = CreateImage(w, h);
+  for (int i = 0; i < w * h; ++i) image->bits[i] = argb;
+  TSResourceCache::Instance().RemoveImage(key);
+  TSResourceCache::Instance().AddImage(key, std::move(image));
+}
+
+TEST_F(ImageTest, DerivedImagesAreBuiltOnceAndFollowTheImageAndTheDescription) {
+  PutSolidImage(L"derived-main", 8, 8, 0xFFFF0000);
+  PutSolidImage(L"derived-shape", 8, 8, 0xFF000000);
+  for (int x = 4; x < 8; ++x) {
+    for (int y = 0; y < 8; ++y) {
+      TSResourceCache::Instance().GetFileImage(L"derived-shape", false)->bits[y * 8 + x] = 0xFFFFFFFF;
+    }
+  }
+  struct Case {
+    const wchar_t* description;
+    RECT control;
+    POINT inside;  // a pixel the copy covers
+  };
+  const Case cases[] = {
+      {L"file='derived-main' rotate='30'", {11, 11, 19, 19}, {15, 15}},
+      {L"file='derived-main' reverse='true'", {0, 0, 8, 8}, {4, 1}},
+      {L"file='derived-main' rgnimage='derived-shape' rgnmask='#000000'", {0, 0, 8, 8}, {6, 4}},
+  };
+  const RECT all = {0, 0, 30, 30};
+  for (const Case& k : cases) {
+    PutSolidImage(L"derived-main", 8, 8, 0xFFFF0000);
+    Canvas first(30, 30);
+    ASSERT_TRUE(DrawImage(first.dc(), all, k.control, k.description));
+    const long built = Counts().derivedImages;
+    for (int i = 0; i < 5; ++i) {
+      // Each time onto a fresh canvas: the same pixels from the kept copy.
+      Canvas again(30, 30);
+      ASSERT_TRUE(DrawImage(again.dc(), all, k.control, k.description));
+      for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 30; ++x) ASSERT_EQ(first.At(x, y), again.At(x, y)) << k.description;
+      }
+    }
+    EXPECT_EQ(built, Counts().derivedImages) << k.description;
+    EXPECT_NE(0u, first.At(k.inside.x, k.inside.y) & 0xFF0000) << k.description;
+    // A new image under the same name: the copy is built from it.
+    PutSolidImage(L"derived-main", 8, 8, 0xFF0000FF);
+    Canvas blue(30, 30);
+    ASSERT_TRUE(DrawImage(blue.dc(), all, k.control, k.description));
+    EXPECT_EQ(0u, blue.At(k.inside.x, k.inside.y) & 0xFF0000) << k.description;
+    EXPECT_NE(0u, blue.At(k.inside.x, k.inside.y) & 0xFF) << k.description;
+  }
+  // Another angle is another copy: it matches what a fresh image gives.
+  PutSolidImage(L"derived-main", 8, 8, 0xFFFF0000);
+  PutSolidImage(L"derived-fresh", 8, 8, 0xFFFF0000);
+  Canvas thirty(30, 30), sixty(30, 30), fresh(30, 30);
+  ASSERT_TRUE(DrawImage(thirty.dc(), all, RECT{11, 11, 19, 19}, L"file='derived-main' rotate='30'"));
+  ASSERT_TRUE(DrawImage(sixty.dc(), all, RECT{11, 11, 19, 19}, L"file='derived-main' rotate='60'"));
+  ASSERT_TRUE(DrawImage(fresh.dc(), all, RECT{11, 11, 19, 19}, L"file='derived-fresh' rotate='60'"));
+  int differ = 0;
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 30; ++x) {
+      EXPECT_EQ(fresh.At(x, y), sixty.At(x, y));
+      differ += thirty.At(x, y) != sixty.At(x, y) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(differ, 0);
+  // A new shape image masks anew: all of it left out now.
+  PutSolidImage(L"derived-shape", 8, 8, 0xFF000000);
+  Canvas masked(8, 8);
+  ASSERT_TRUE(DrawImage(masked.dc(), RECT{0, 0, 8, 8}, RECT{0, 0, 8, 8},
+                        L"file='derived-main' rgnimage='derived-shape' rgnmask='#000000'"));
+  EXPECT_EQ(0u, masked.At(6, 4));
+  TSResourceCache::Instance().RemoveImage(L"derived-main");
+  TSResourceCache::Instance().RemoveImage(L"derived-shape");
+  TSResourceCache::Instance().RemoveImage(L"derived-fresh");
+}
+
+}  // namespace
+}  // namespace Tessera
