@@ -192,6 +192,7 @@ LRESULT TSVelmoWnd::OnTimer(UINT, WPARAM wParam, LPARAM, bool& handled) {
 void TSVelmoWnd::OnUpdateStart() {
   ::KillTimer(hwnd_, kUpdateStartTimer);
   WriteStartupMark("check");
+  WriteStartupWorkingSet("check");
   const bool due = IsUpdateCheckDue();
   const bool run = ReadRunUpdate();
   if (run || due) {

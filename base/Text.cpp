@@ -12,6 +12,10 @@
 // when the runtime has no std::mutex (the win32 thread model), so the library
 // is used without its own locking and RegexFirstGroup serialises the calls.
 #define BOOST_DISABLE_THREADS
+// The patterns are plain ASCII searches, so the C library's character classes
+// serve; the C++ locale traits would link the runtime's whole locale and
+// stream machinery into the program.
+#define BOOST_REGEX_USE_C_LOCALE
 #include <boost/regex.hpp>
 
 #include "base/Handles.h"

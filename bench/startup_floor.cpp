@@ -1,6 +1,6 @@
 // The floor of the start-up benchmark: a program built like Kimzu.exe that
 // only registers a window class, creates one hidden window, marks the moment
-// (see app/StartupMark.h) and exits.
+// and its working set there (see app/StartupMark.h) and exits.
 #include <windows.h>
 
 #include "app/StartupMark.h"
@@ -16,6 +16,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int) {
                                       CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
   if (hwnd == nullptr) return 1;
   Tessera::WriteStartupMark("window");
+  Tessera::WriteStartupWorkingSet("window");
   ::DestroyWindow(hwnd);
   return 0;
 }

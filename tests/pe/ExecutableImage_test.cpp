@@ -1,6 +1,7 @@
 // Checks that the shipped Kimzu.exe can run on Windows XP SP3: a 32-bit GUI
-// image whose subsystem and OS versions say 5.01 and whose every import is
-// one that XP SP3 has (tests/pe/xp_sp3_imports.txt).
+// image whose subsystem and OS versions say 5.01 and whose every import,
+// ordinary or delay-loaded, is one that XP SP3 has
+// (tests/pe/xp_sp3_imports.txt).
 #include <windows.h>
 
 #include <algorithm>
@@ -23,8 +24,8 @@ struct ImageFacts {
   WORD subsystem = 0;
   WORD majorSubsystem = 0, minorSubsystem = 0;
   WORD majorOs = 0, minorOs = 0;
-  bool hasDelayImports = false;
-  std::vector<std::pair<std::string, std::string>> imports;  // (DLL, function or "#ordinal")
+  std::vector<std::pair<std::string, std::string>> imports;       // (DLL, function or "#ordinal")
+  std::vector<std::pair<std::string, std::string>> delayImports;  // the same, loaded on first use
 };
 
 std::string Lower(std::string s) {
@@ -32,7 +33,8 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// Reads the headers and the import table of a 32-bit PE file.
+// Reads the headers, the import table and the delay-import table of a 32-bit
+// PE file.
 ImageFacts ReadImage(const std::string& bytes) {
   ImageFacts facts;
   const auto at = [&](DWORD offset, DWORD size) -> const unsigned char* {
@@ -75,26 +77,53 @@ ImageFacts ReadImage(const std::string& bytes) {
     return std::string(bytes.c_str() + off, strnlen(bytes.c_str() + off, bytes.size() - off));
   };
 
-  if (opt.NumberOfRvaAndSizes > IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT) {
-    facts.hasDelayImports = opt.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT].VirtualAddress != 0;
-  }
+  // Reads one name table (zero-terminated thunks: ordinals or RVAs of
+  // hint/name entries) into |out|; false when it runs off the file.
+  const auto readNames = [&](const std::string& dll, DWORD tableRva,
+                             std::vector<std::pair<std::string, std::string>>& out) {
+    const DWORD table = fileOffset(tableRva);
+    if (table == 0) return false;
+    for (DWORD t = table;; t += sizeof(DWORD)) {
+      const auto* thunk = reinterpret_cast<const DWORD*>(at(t, sizeof(DWORD)));
+      if (thunk == nullptr) return false;
+      if (*thunk == 0) return true;
+      if (*thunk & IMAGE_ORDINAL_FLAG32) {
+        out.emplace_back(dll, "#" + std::to_string(*thunk & 0xFFFF));
+      } else {
+        out.emplace_back(dll, stringAt(*thunk + 2));  // past the hint
+      }
+    }
+  };
+
   const IMAGE_DATA_DIRECTORY& dir = opt.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
   if (dir.VirtualAddress != 0) {
     for (DWORD d = fileOffset(dir.VirtualAddress);; d += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
       const auto* desc = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(at(d, sizeof(IMAGE_IMPORT_DESCRIPTOR)));
       if (desc == nullptr) return facts;
       if (desc->Name == 0) break;
-      const std::string dll = stringAt(desc->Name);
       const DWORD thunks = desc->OriginalFirstThunk != 0 ? desc->OriginalFirstThunk : desc->FirstThunk;
-      for (DWORD t = fileOffset(thunks);; t += sizeof(DWORD)) {
-        const auto* thunk = reinterpret_cast<const DWORD*>(at(t, sizeof(DWORD)));
-        if (thunk == nullptr) return facts;
-        if (*thunk == 0) break;
-        if (*thunk & IMAGE_ORDINAL_FLAG32) {
-          facts.imports.emplace_back(dll, "#" + std::to_string(*thunk & 0xFFFF));
-        } else {
-          facts.imports.emplace_back(dll, stringAt(*thunk + 2));  // past the hint
-        }
+      if (!readNames(stringAt(desc->Name), thunks, facts.imports)) return facts;
+    }
+  }
+
+  // Delay-load descriptors: eight DWORDs each (attributes, DLL name, module
+  // handle, address table, name table, bound table, unload table, time
+  // stamp). With bit 0 of the attributes set the fields are RVAs, otherwise
+  // virtual addresses of the preferred image base.
+  if (opt.NumberOfRvaAndSizes > IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT) {
+    const IMAGE_DATA_DIRECTORY& delay = opt.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT];
+    if (delay.VirtualAddress != 0) {
+      const DWORD first = fileOffset(delay.VirtualAddress);
+      if (first == 0) return facts;
+      const DWORD count = delay.Size / (8 * sizeof(DWORD));
+      for (DWORD i = 0; i < count || delay.Size == 0; ++i) {
+        const auto* desc = reinterpret_cast<const DWORD*>(at(first + i * 8 * sizeof(DWORD), 8 * sizeof(DWORD)));
+        if (desc == nullptr) return facts;
+        if (desc[1] == 0) break;  // the table's terminator
+        const DWORD base = (desc[0] & 1) != 0 ? 0 : opt.ImageBase;
+        if (desc[1] < base || desc[4] < base) return facts;
+        const std::string dll = stringAt(desc[1] - base);
+        if (dll.empty() || !readNames(dll, desc[4] - base, facts.delayImports)) return facts;
       }
     }
   }
@@ -133,15 +162,18 @@ std::vector<std::string> XpProblems(const ImageFacts& facts,
   if (facts.subsystem != IMAGE_SUBSYSTEM_WINDOWS_GUI) problems.push_back("subsystem is not Windows GUI");
   if (facts.majorSubsystem != 5 || facts.minorSubsystem != 1) problems.push_back("subsystem version is not 5.01");
   if (facts.majorOs != 5 || facts.minorOs != 1) problems.push_back("OS version is not 5.01");
-  if (facts.hasDelayImports) problems.push_back("has delay-load imports");
-  for (const auto& import : facts.imports) {
-    const auto dll = allowed.find(Lower(import.first));
-    if (dll == allowed.end()) {
-      problems.push_back("DLL not allowed: " + import.first + " (" + import.second + ")");
-    } else if (dll->second.count(import.second) == 0) {
-      problems.push_back("import not allowed: " + import.first + "!" + import.second);
+  const auto check = [&](const std::vector<std::pair<std::string, std::string>>& imports, const std::string& kind) {
+    for (const auto& import : imports) {
+      const auto dll = allowed.find(Lower(import.first));
+      if (dll == allowed.end()) {
+        problems.push_back(kind + "DLL not allowed: " + import.first + " (" + import.second + ")");
+      } else if (dll->second.count(import.second) == 0) {
+        problems.push_back(kind + "import not allowed: " + import.first + "!" + import.second);
+      }
     }
-  }
+  };
+  check(facts.imports, "");
+  check(facts.delayImports, "delay-loaded ");
   return problems;
 }
 
@@ -167,6 +199,33 @@ TEST(ExecutableImage, KimzuRunsOnWindowsXpSp3) {
   ASSERT_FALSE(allowed.empty());
   const std::vector<std::string> problems = XpProblems(facts, allowed);
   for (const std::string& p : problems) ADD_FAILURE() << p;
+
+  // What start-up does not need is loaded on first use, not by the loader:
+  // these functions sit in the delay-import table, and their DLLs are not in
+  // the ordinary one.
+  const std::pair<std::string, std::string> delayed[] = {
+      {"winhttp.dll", "WinHttpOpen"},
+      {"winhttp.dll", "WinHttpSendRequest"},
+      {"wininet.dll", "InternetGetCookieW"},
+      {"version.dll", "GetFileVersionInfoW"},
+      {"version.dll", "VerQueryValueW"},
+  };
+  for (const auto& wanted : delayed) {
+    EXPECT_TRUE(std::any_of(facts.delayImports.begin(), facts.delayImports.end(),
+                            [&](const std::pair<std::string, std::string>& import) {
+                              return Lower(import.first) == wanted.first && import.second == wanted.second;
+                            }))
+        << wanted.first << "!" << wanted.second << " is not delay-loaded";
+    for (const auto& import : facts.imports) EXPECT_NE(wanted.first, Lower(import.first)) << import.second;
+  }
+  // The delay-load helper's own imports are ordinary ones (checked above).
+  for (const char* helperImport : {"LoadLibraryA", "GetProcAddress"}) {
+    EXPECT_TRUE(std::any_of(facts.imports.begin(), facts.imports.end(),
+                            [&](const std::pair<std::string, std::string>& import) {
+                              return Lower(import.first) == "kernel32.dll" && import.second == helperImport;
+                            }))
+        << helperImport;
+  }
 
   // The runtime is linked in: no compiler runtime DLL is imported.
   for (const auto& import : facts.imports) {
@@ -195,6 +254,17 @@ TEST(ExecutableImage, CheckRejectsImagesThatNeedNewerWindows) {
   broken.resize(200);
   EXPECT_FALSE(ReadImage(broken).parsed);
   EXPECT_FALSE(ReadImage("MZ").parsed);
+  // A delay-import directory that points outside the file.
+  std::string badDelay = HostFile(kimzu_test::ShipExe());
+  ASSERT_GT(badDelay.size(), sizeof(IMAGE_DOS_HEADER));
+  const LONG ntAt = reinterpret_cast<const IMAGE_DOS_HEADER*>(badDelay.data())->e_lfanew;
+  const size_t entryAt = ntAt + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
+                         offsetof(IMAGE_OPTIONAL_HEADER32, DataDirectory) +
+                         IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT * sizeof(IMAGE_DATA_DIRECTORY);
+  ASSERT_LT(entryAt + sizeof(IMAGE_DATA_DIRECTORY), badDelay.size());
+  const DWORD farAway = 0x7FFFFF00;
+  std::memcpy(&badDelay[entryAt], &farAway, sizeof(farAway));
+  EXPECT_FALSE(ReadImage(badDelay).parsed);
 
   ImageFacts facts = ReadImage(HostFile(kimzu_test::ShipExe()));
   const size_t before = XpProblems(facts, AllowList()).size();
@@ -202,6 +272,14 @@ TEST(ExecutableImage, CheckRejectsImagesThatNeedNewerWindows) {
   facts.imports.emplace_back("libwinpthread-1.dll", "pthread_create");
   facts.minorOs = 0;
   EXPECT_EQ(before + 3, XpProblems(facts, AllowList()).size());
+  // A delay-loaded DLL is held to the same list: a function XP's WinHTTP
+  // lacks, and a DLL XP does not have.
+  facts.delayImports.emplace_back("winhttp.dll", "WinHttpWebSocketCompleteUpgrade");
+  facts.delayImports.emplace_back("api-ms-win-core-synch-l1-2-0.dll", "WakeByAddressAll");
+  const std::vector<std::string> withDelayed = XpProblems(facts, AllowList());
+  EXPECT_EQ(before + 5, withDelayed.size());
+  EXPECT_TRUE(std::count(withDelayed.begin(), withDelayed.end(),
+                         "delay-loaded import not allowed: winhttp.dll!WinHttpWebSocketCompleteUpgrade") == 1);
 }
 
 }  // namespace
