@@ -420,16 +420,22 @@ void TSControl::PaintStateImage(HDC dc) {
                          (state_ & kStateFocused) != 0,  true};
   DrawFirst(candidates, wanted, 6, [&](const std::wstring& d, int index) {
     if (index != 5 || imageOverrides_.empty()) return DrawImage(dc, d);
-    // The normal image takes "rotate" and "source" from the overrides.
-    std::wstring merged = d;
-    std::wstring value;
-    if (GetImageAttribute(imageOverrides_, kKeyRotate, value) && std::wcstod(value.c_str(), nullptr) != 0) {
-      SetImageAttribute(merged, kKeyRotate, value);
+    // The normal image takes "rotate" and "source" from the overrides; the
+    // merged text is kept until the image or the overrides change.
+    if (mergedBase_ != d || mergedOverrides_ != imageOverrides_) {
+      std::wstring merged = d;
+      std::wstring value;
+      if (GetImageAttribute(imageOverrides_, kKeyRotate, value) && std::wcstod(value.c_str(), nullptr) != 0) {
+        SetImageAttribute(merged, kKeyRotate, value);
+      }
+      if (GetImageAttribute(imageOverrides_, kKeySource, value) && !value.empty()) {
+        SetImageAttribute(merged, kKeySource, value);
+      }
+      mergedBase_ = d;
+      mergedOverrides_ = imageOverrides_;
+      merged_ = merged;
     }
-    if (GetImageAttribute(imageOverrides_, kKeySource, value) && !value.empty()) {
-      SetImageAttribute(merged, kKeySource, value);
-    }
-    return DrawImage(dc, merged);
+    return DrawImage(dc, merged_);
   });
 }
 

@@ -422,6 +422,10 @@ class TSControl {
   SIZE roundRegionSize_ = {};
   // A region that receives the DC's clip while a round corner is painted.
   UniqueGdiObject savedClip_;
+  // The normal image with the overrides' items over it, and what it was made from.
+  std::wstring mergedBase_;
+  std::wstring mergedOverrides_;
+  std::wstring merged_;
 
   friend class TSAnimationManager;
 };

@@ -20,6 +20,7 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "base/Handles.h"
 #include "ui/core/Arithmetic.h"
 #include "ui/core/Control.h"
 #include "ui/core/Render.h"
@@ -455,6 +456,44 @@ const TSImage* Derived(const TSImage& image, TSDerivedImages::Kind kind, double 
   return built;
 }
 
+// Round clips of image destinations, kept by rectangle and corner size (a
+// few, the oldest replaced first): a control repainted again and again
+// needs no new region.
+struct RoundClips {
+  RoundClips() { ::InitializeCriticalSection(&lock); }
+  ~RoundClips() { ::DeleteCriticalSection(&lock); }
+  struct Entry {
+    RECT rect = {};
+    SIZE round = {};
+    UniqueGdiObject region;
+  };
+  CRITICAL_SECTION lock;
+  Entry entries[8];
+  size_t next = 0;
+};
+
+// Limits the DC's clip to the rounded |rect|.
+void SelectRoundClip(HDC dc, const RECT& rect, SIZE round) {
+  static RoundClips clips;
+  CriticalSectionLock hold(&clips.lock);
+  RoundClips::Entry* found = nullptr;
+  for (RoundClips::Entry& e : clips.entries) {
+    if (e.region.Get() != nullptr && ::EqualRect(&e.rect, &rect) && e.round.cx == round.cx &&
+        e.round.cy == round.cy) {
+      found = &e;
+      break;
+    }
+  }
+  if (found == nullptr) {
+    found = &clips.entries[clips.next];
+    clips.next = (clips.next + 1) % (sizeof(clips.entries) / sizeof(clips.entries[0]));
+    found->region.Reset(RoundCornerRegion(rect, round));
+    found->rect = rect;
+    found->round = round;
+  }
+  ::ExtSelectClipRgn(dc, static_cast<HRGN>(found->region.Get()), RGN_AND);
+}
+
 }  // namespace
 
 bool DrawImage(HDC dc, const RECT& paintRect, const RECT& controlRect, const std::wstring& description,
@@ -493,18 +532,9 @@ bool DrawImage(HDC dc, const RECT& paintRect, const RECT& controlRect, const Ima
   }
   if (!Meets(dest, controlRect) || !Meets(dest, paintRect)) return true;
 
-  HRGN oldClip = nullptr;
   const bool round = d.round.cx > 0 || d.round.cy > 0;
-  if (round) {
-    oldClip = ::CreateRectRgn(0, 0, 0, 0);
-    if (::GetClipRgn(dc, oldClip) != 1) {
-      ::DeleteObject(oldClip);
-      oldClip = nullptr;
-    }
-    HRGN clip = RoundCornerRegion(dest, d.round);
-    ::ExtSelectClipRgn(dc, clip, RGN_AND);
-    ::DeleteObject(clip);
-  }
+  const int saved = round ? ::SaveDC(dc) : 0;
+  if (round) SelectRoundClip(dc, dest, d.round);
 
   const TSImage* drawn = image;
   if (!d.rgnImage.empty()) {
@@ -535,10 +565,7 @@ bool DrawImage(HDC dc, const RECT& paintRect, const RECT& controlRect, const Ima
   }
   if (drawn != nullptr) NineGrid(dc, *drawn, source, dest, FitCorner(d.corner, source), alpha, fade, d.hole, paintRect);
 
-  if (round) {
-    ::SelectClipRgn(dc, oldClip);
-    if (oldClip != nullptr) ::DeleteObject(oldClip);
-  }
+  if (round) ::RestoreDC(dc, saved);
   return true;
 }
 

@@ -75,6 +75,9 @@ struct Kept {
   // The canvas of the alpha recipe, grown to the largest part drawn (up to
   // kMaxScratchPixels; larger parts get a canvas of their own).
   std::unique_ptr<DibCanvas> scratch;
+  // The canvas of the recipe when the pixels are adjusted afterwards: exactly
+  // as wide as the part, so that its rows are one block.
+  std::unique_ptr<DibCanvas> block;
   // Border pens by width and colour, the least recently used replaced first.
   struct Pen {
     int width;
@@ -143,12 +146,48 @@ void GdiBorder(HDC dc, const RECT& rect, int width, int cx, int cy, COLORREF col
   ::SelectObject(dc, oldPen);
 }
 
+// A kept canvas of at least |w| by |h| pixels (exactly |w| wide when
+// |exactWidth|, so that its first |h| rows are one block); null when none
+// could be made. Larger sizes than kMaxScratchPixels are not kept: |own|
+// then receives a canvas for this drawing alone.
+DibCanvas* CanvasFor(HDC dc, std::unique_ptr<DibCanvas>& kept, std::unique_ptr<DibCanvas>& own, int w, int h,
+                     bool exactWidth) {
+  if (static_cast<long long>(w) * h > kMaxScratchPixels) {
+    own.reset(new DibCanvas(dc, w, h));
+    return own->ok() ? own.get() : nullptr;
+  }
+  const bool fits = kept && kept->ok() && kept->height() >= h &&
+                    (exactWidth ? kept->width() == w : kept->width() >= w);
+  if (!fits) {
+    // Grown to the largest part drawn so far, as long as that stays small.
+    int cw = w;
+    int ch = h;
+    if (kept && kept->ok()) {
+      if (!exactWidth && kept->width() > cw) cw = kept->width();
+      if ((!exactWidth || kept->width() == w) && kept->height() > ch) ch = kept->height();
+    }
+    if (static_cast<long long>(cw) * ch > kMaxScratchPixels) {
+      cw = w;
+      ch = h;
+    }
+    kept.reset();
+    kept.reset(new DibCanvas(dc, cw, ch));
+    if (!kept->ok()) {
+      kept.reset();
+      return nullptr;
+    }
+  }
+  return kept.get();
+}
+
 // The alpha recipe for the part |part| of |rect| only: the canvas covers the
 // part, and |draw| gets |rect| in the canvas's coordinates (so what it draws
 // lands where it would with a canvas of the whole rectangle). Pixels outside
-// the part are neither made nor blended.
+// the part are neither made nor blended. |adjust|, when set, gets the part's
+// pixels as one block.
 void RecipePart(HDC dc, const RECT& rect, const RECT& part, BYTE alpha,
-                const std::function<void(HDC canvas, const RECT& local)>& draw) {
+                const std::function<void(HDC canvas, const RECT& local)>& draw,
+                const std::function<void(DWORD* pixels, int width, int height)>* adjust = nullptr) {
   const int w = part.right - part.left;
   const int h = part.bottom - part.top;
   if (w <= 0 || h <= 0) return;
@@ -156,27 +195,9 @@ void RecipePart(HDC dc, const RECT& rect, const RECT& part, BYTE alpha,
   Kept& kept = KeptObjects();
   CriticalSectionLock hold(&kept.lock);
   std::unique_ptr<DibCanvas> own;
-  DibCanvas* canvas = nullptr;
-  if (static_cast<long long>(w) * h <= kMaxScratchPixels) {
-    if (!kept.scratch || !kept.scratch->ok() || kept.scratch->width() < w || kept.scratch->height() < h) {
-      const int cw = kept.scratch && kept.scratch->width() > w ? kept.scratch->width() : w;
-      const int ch = kept.scratch && kept.scratch->height() > h ? kept.scratch->height() : h;
-      kept.scratch.reset();
-      if (static_cast<long long>(cw) * ch <= kMaxScratchPixels) {
-        kept.scratch.reset(new DibCanvas(dc, cw, ch));
-      } else {
-        kept.scratch.reset(new DibCanvas(dc, w, h));
-      }
-    }
-    canvas = kept.scratch.get();
-  } else {
-    own.reset(new DibCanvas(dc, w, h));
-    canvas = own.get();
-  }
-  if (!canvas->ok()) {
-    if (canvas == kept.scratch.get()) kept.scratch.reset();
-    return;
-  }
+  const bool block = adjust != nullptr && *adjust;
+  DibCanvas* canvas = CanvasFor(dc, block ? kept.block : kept.scratch, own, w, h, block);
+  if (canvas == nullptr) return;
   // The canvas may still be read by an earlier blend that GDI has batched.
   ::GdiFlush();
   const int stride = canvas->width();
@@ -191,6 +212,7 @@ void RecipePart(HDC dc, const RECT& rect, const RECT& part, BYTE alpha,
     DWORD* row = bits + static_cast<size_t>(y) * stride;
     for (int x = 0; x < w; ++x) row[x] = (row[x] >> 24) == 0 ? (row[x] | 0xFF000000) : 0;
   }
+  if (block) (*adjust)(bits, w, h);
   Blend(dc, part, canvas->dc(), w, h, alpha, true);
 }
 
@@ -210,20 +232,20 @@ void AnyBorder(HDC dc, const RECT& rect, int width, int cx, int cy, DWORD argb, 
   const auto draw = [&](HDC canvas, const RECT& local) {
     GdiBorder(canvas, local, width, cx, cy, ToColorRef(argb), round);
   };
-  if (round) {
-    RecipePart(dc, rect, bounds, alpha, draw);
-    return;
-  }
-  // A rectangle's frame touches only a band along its edges: the canvases
-  // cover four disjoint strips of that band (one pixel wider than the pen,
-  // to be safe), each limited to what is visible. The pixels between them
-  // would be transparent, and blending them changes nothing.
-  const long long band = static_cast<long long>(width) + 1;
+  // The frame touches only a band along the edges: the pen's width, and at
+  // the corners of a rounded one the corner ellipse's box. The canvases
+  // cover four disjoint strips of that band (one pixel wider, to be safe),
+  // each limited to what is visible. The pixels between them would be
+  // transparent, and blending them changes nothing.
+  const long long ax = cx < 0 ? -static_cast<long long>(cx) : cx;
+  const long long ay = cy < 0 ? -static_cast<long long>(cy) : cy;
+  const long long bandX = (round && ax > width ? ax : width) + 1;
+  const long long bandY = (round && ay > width ? ay : width) + 1;
   const auto at = [](long long v) { return static_cast<LONG>(v); };
-  const LONG topEnd = at(std::min<long long>(rect.top + band, rect.bottom));
-  const LONG bottomStart = at(std::max<long long>(rect.bottom - band, topEnd));
-  const LONG leftEnd = at(std::min<long long>(rect.left + band, rect.right));
-  const LONG rightStart = at(std::max<long long>(rect.right - band, leftEnd));
+  const LONG topEnd = at(std::min<long long>(rect.top + bandY, rect.bottom));
+  const LONG bottomStart = at(std::max<long long>(rect.bottom - bandY, topEnd));
+  const LONG leftEnd = at(std::min<long long>(rect.left + bandX, rect.right));
+  const LONG rightStart = at(std::max<long long>(rect.right - bandX, leftEnd));
   const RECT strips[4] = {{rect.left, rect.top, rect.right, topEnd},
                           {rect.left, bottomStart, rect.right, rect.bottom},
                           {rect.left, topEnd, leftEnd, bottomStart},
@@ -247,21 +269,7 @@ void DrawWithAlphaRecipe(HDC dc, const RECT& rect, BYTE alpha,
   const int w = rect.right - rect.left;
   const int h = rect.bottom - rect.top;
   if (w <= 0 || h <= 0) return;
-  if (!adjust) {
-    RecipePart(dc, rect, rect, alpha, draw);
-    return;
-  }
-  // The adjustment reads the pixels as one block: a canvas of exactly this size.
-  DibCanvas canvas(dc, w, h);
-  if (!canvas.ok()) return;
-  DWORD* bits = canvas.bits();
-  const int n = canvas.pixels();
-  for (int i = 0; i < n; ++i) bits[i] = 0x01000000;
-  draw(canvas.dc(), RECT{0, 0, w, h});
-  ::GdiFlush();
-  for (int i = 0; i < n; ++i) bits[i] = (bits[i] >> 24) == 0 ? (bits[i] | 0xFF000000) : 0;
-  adjust(bits, w, h);
-  Blend(dc, rect, canvas.dc(), w, h, alpha, true);
+  RecipePart(dc, rect, rect, alpha, draw, &adjust);
 }
 
 HRGN RoundCornerRegion(const RECT& r, SIZE round) {

@@ -10,6 +10,7 @@
 #include "ui/controls/Button.h"
 #include "ui/controls/Option.h"
 #include "ui/core/AnimationManager.h"
+#include "ui/core/Render.h"
 
 namespace Tessera {
 namespace {
@@ -137,6 +138,35 @@ TEST_F(LabelAntialiasTest, EmptyTextDrawsNothingOverTheBackground) {
   Canvas squeezed(120, 40);
   label_.Paint(squeezed.dc(), all_);
   EXPECT_EQ(CountColor(squeezed, all_, 0x00FF00), 120 * 40);
+}
+
+TEST_F(LabelAntialiasTest, RepaintsReuseTheCanvasAndGiveTheSamePixels) {
+  label_.SetText(L"WWW");
+  Canvas first(120, 40);
+  label_.Paint(first.dc(), all_);
+  // A narrower label in between takes a canvas of its own width.
+  TSLabel narrow;
+  narrow.Attach(&manager_);
+  narrow.ApplyAttributes(L"text_antialias=\"true\" normaltextcolor=\"#ff00ff00\" text=\"WW\"");
+  narrow.Place(0, 0, 50, 20);
+  Canvas small(50, 20);
+  narrow.Paint(small.dc(), RECT{0, 0, 50, 20});
+  int green = 0;
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 50; ++x) green += (small.At(x, y) & 0xFF00) != 0 ? 1 : 0;
+  }
+  EXPECT_GT(green, 5);
+  Canvas warm(120, 40);
+  label_.Paint(warm.dc(), all_);
+  const long dibs = Counts().dibSections;
+  for (int i = 0; i < 10; ++i) {
+    Canvas again(120, 40);
+    label_.Paint(again.dc(), all_);
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 120; ++x) ASSERT_EQ(first.At(x, y), again.At(x, y)) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(dibs, Counts().dibSections);
 }
 
 TEST_F(LabelAntialiasTest, BlackTextIsDrawnOpaqueOverTheBackground) {

@@ -650,6 +650,39 @@ void PutSolidImage(const std::wstring& key, int w, int h, DWORD argb) {
   TSResourceCache::Instance().AddImage(key, std::move(image));
 }
 
+TEST_F(ImageTest, RoundImageClipsAreKeptAndTheDcClipComesBack) {
+  PutSolidImage(L"round-main", 8, 8, 0xFFFF0000);
+  const struct {
+    RECT control;
+    const wchar_t* round;
+  } cases[] = {{{0, 0, 30, 30}, L"10,10"}, {{5, 5, 25, 25}, L"8,0"}, {{0, 0, 30, 30}, L"0,12"}};
+  for (const auto& k : cases) {
+    const std::wstring description = std::wstring(L"file='round-main' round='") + k.round + L"'";
+    Canvas first(30, 30);
+    ASSERT_TRUE(DrawImage(first.dc(), RECT{0, 0, 30, 30}, k.control, description));
+    const long regions = Counts().regions;
+    for (int i = 0; i < 10; ++i) {
+      Canvas again(30, 30);
+      ::IntersectClipRect(again.dc(), 0, 0, 20, 30);
+      ASSERT_TRUE(DrawImage(again.dc(), RECT{0, 0, 30, 30}, k.control, description));
+      for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 30; ++x) ASSERT_EQ(x < 20 ? first.At(x, y) : 0u, again.At(x, y)) << k.round;
+      }
+      RECT box;
+      EXPECT_EQ(SIMPLEREGION, ::GetClipBox(again.dc(), &box));
+      EXPECT_EQ(20, box.right);
+    }
+    EXPECT_EQ(regions, Counts().regions) << k.round;
+    EXPECT_EQ(kRed, first.At((k.control.left + k.control.right) / 2, (k.control.top + k.control.bottom) / 2));
+  }
+  // The rounded corners themselves are left out, only where the round asks.
+  Canvas top(30, 30);
+  ASSERT_TRUE(DrawImage(top.dc(), RECT{0, 0, 30, 30}, RECT{0, 0, 30, 30}, L"file='round-main' round='10,0'"));
+  EXPECT_EQ(0u, top.At(0, 0));
+  EXPECT_EQ(kRed, top.At(0, 29));
+  TSResourceCache::Instance().RemoveImage(L"round-main");
+}
+
 TEST_F(ImageTest, DerivedImagesAreBuiltOnceAndFollowTheImageAndTheDescription) {
   PutSolidImage(L"derived-main", 8, 8, 0xFFFF0000);
   PutSolidImage(L"derived-shape", 8, 8, 0xFF000000);
