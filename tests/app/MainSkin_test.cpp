@@ -1,18 +1,27 @@
 // Tests of the main window's skin document as the program builds it: the
-// window settings, fonts, scroll bar sets and control tree, its layout at the
-// window's size, the title tabs and status-bar links in a shown window, the
-// main window's size handler working on that tree, a picture of the main
-// window as the show command shows it, and in that window the search box
-// taking typed text in its native edit and the search-type drop-down.
+// window settings, fonts, scroll bar sets and the whole control tree against
+// one table, its layout at the window's size, the title tabs and status-bar
+// links in a shown window, the main window's layout and rounded region at
+// its first, its minimum and its maximised size, the main window's size
+// handler working on that tree, a picture of the main window as the show
+// command shows it compared region by region with a committed reference
+// picture, and in that window the search box taking typed text in its native
+// edit and the search-type drop-down.
 #include <windows.h>
 
 #include <zlib.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "app/VelmoWnd.h"
@@ -22,6 +31,7 @@
 #include "ui/controls/Container.h"
 #include "ui/controls/Edit.h"
 #include "ui/controls/Label.h"
+#include "ui/controls/Option.h"
 #include "ui/controls/Scrollbar.h"
 #include "ui/controls/Tab.h"
 #include "ui/core/Image.h"
@@ -72,10 +82,17 @@ TEST_F(MainSkinTest, WindowSettingsFontsAndScrollBarSets) {
   EXPECT_EQ(s.minInfo.cx, 950);
   EXPECT_EQ(s.minInfo.cy, 400);
   EXPECT_EQ(s.caption.bottom, 78);
+  EXPECT_EQ(s.caption.left + s.caption.top + s.caption.right, 0);
   EXPECT_EQ(s.roundCorner.cx, 5);
   EXPECT_EQ(s.roundCorner.cy, 5);
+  EXPECT_TRUE(s.roundCornerImage.empty());
   EXPECT_EQ(s.sizeBox.left, 4);
+  EXPECT_EQ(s.sizeBox.top, 4);
+  EXPECT_EQ(s.sizeBox.right, 4);
+  EXPECT_EQ(s.sizeBox.bottom, 4);
   EXPECT_EQ(s.sizeBoxCorner, 5);
+  EXPECT_EQ(s.maxInfo.cx + s.maxInfo.cy, 0);
+  EXPECT_FALSE(s.layered);
 
   const struct {
     const wchar_t* key;
@@ -105,6 +122,25 @@ TEST_F(MainSkinTest, WindowSettingsFontsAndScrollBarSets) {
     int images = 0;
     for (size_t at = text.find(L"image=\""); at != std::wstring::npos; at = text.find(L"image=\"", at + 1)) ++images;
     EXPECT_EQ(images, 20) << set.name;
+    // Each part in its row of 15 x 15 cells, each state in its column; the
+    // thumb and the back take a corner.
+    const struct {
+      const wchar_t* part;
+      int top;
+      bool corner;
+    } parts[] = {{L"button1", 75, false}, {L"button2", 90, false}, {L"thumb", 105, true}, {L"rail", 120, false},
+                 {L"bk", 135, true}};
+    const wchar_t* const states[] = {L"normal", L"hot", L"pushed", L"disabled"};
+    for (const auto& part : parts) {
+      for (int column = 0; column < 4; ++column) {
+        const std::wstring source = std::to_wstring(15 * column) + L"," + std::to_wstring(part.top) + L"," +
+                                    std::to_wstring(15 * column + 15) + L"," + std::to_wstring(part.top + 15);
+        const std::wstring attribute = std::wstring(part.part) + states[column] + L"image=\"" + set.image +
+                                       L" restype='PNG' source='" + source + L"'" +
+                                       (part.corner ? L" corner='2,2,2,2'" : L"") + L"\"";
+        EXPECT_NE(text.find(attribute), std::wstring::npos) << set.name << " " << part.top << " " << column;
+      }
+    }
     EXPECT_NE(text.find(L"thumbhotimage=\"" + std::wstring(set.image) + L" restype='PNG' source='15,105,30,120' corner='2,2,2,2'\""),
               std::wstring::npos)
         << set.name;
@@ -114,26 +150,6 @@ TEST_F(MainSkinTest, WindowSettingsFontsAndScrollBarSets) {
     EXPECT_EQ(bar.LineSize(), set.lineSize) << set.name;
     EXPECT_TRUE(bar.TestDispatch(kEventMouseWheel)) << set.name;
   }
-}
-
-TEST_F(MainSkinTest, ControlTreeCarriesTheIdsAndStates) {
-  ASSERT_EQ(root_, ById(216));
-  EXPECT_NE(root_->CastTo(kTypeContainer), nullptr);
-  const struct {
-    int id;
-    const wchar_t* tooltip;
-    bool visible;
-  } buttons[] = {{120, L"反馈", true},   {101, L"设置", true},  {102, L"最小化", true},
-                 {103, L"最大化", true}, {104, L"还原", false}, {105, L"关闭", true}};
-  for (const auto& b : buttons) {
-    TSControl* c = ById(b.id);
-    ASSERT_NE(c, nullptr) << b.id;
-    EXPECT_EQ(c->GetToolTip(), b.tooltip) << b.id;
-    EXPECT_EQ(c->tooltipDelay(), 400) << b.id;
-    EXPECT_EQ(c->IsVisible(), b.visible) << b.id;
-    EXPECT_TRUE(c->TestNotify(kNotifyClick)) << b.id;
-  }
-  for (int id : {240, 112, 258, 108}) EXPECT_NE(ById(id), nullptr) << id;
 }
 
 TEST_F(MainSkinTest, LogoNamePlateAndStatusBarButtons) {
@@ -229,6 +245,390 @@ TEST_F(MainSkinTest, ThreeTabsInGroup101) {
     // No page of these ids exists in this window.
     EXPECT_EQ(ById(want.page), nullptr) << want.page;
   }
+}
+
+// --- The whole control tree against one table ----------------------------------------------
+
+// |text| as UTF-8, for failure messages.
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+  std::string out(static_cast<size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], size, nullptr, nullptr);
+  return out;
+}
+
+std::wstring Hex(DWORD value) {
+  wchar_t text[16];
+  ::wsprintfW(text, L"%08X", static_cast<unsigned>(value));
+  return text;
+}
+
+std::wstring Four(const RECT& r) {
+  return std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"," + std::to_wstring(r.right) + L"," +
+         std::to_wstring(r.bottom);
+}
+
+// |r| as "left,top,right,bottom", for failure messages.
+std::string RectOf(const RECT& r) { return Utf8(Four(r)); }
+
+std::wstring Two(SIZE s) { return std::to_wstring(s.cx) + L"," + std::to_wstring(s.cy); }
+
+// Every property of |control| that a skin attribute of the main window sets,
+// by name, as text. The same names read from a control of the same class
+// fresh from its factory give the values a missing attribute leaves.
+std::map<std::string, std::wstring> Properties(TSControl* control) {
+  std::map<std::string, std::wstring> p;
+  const auto flag = [](bool on) { return std::wstring(on ? L"1" : L"0"); };
+  p["type"] = std::to_wstring(control->TypeCode());
+  p["id"] = std::to_wstring(control->GetId());
+  p["width"] = std::to_wstring(control->GetFixedWidth());
+  p["height"] = std::to_wstring(control->GetFixedHeight());
+  p["minmax"] = std::to_wstring(control->GetMinWidth()) + L"," + std::to_wstring(control->GetMinHeight()) + L"," +
+                std::to_wstring(control->GetMaxWidth()) + L"," + std::to_wstring(control->GetMaxHeight());
+  p["fixedpos"] = std::to_wstring(control->GetFixedX()) + L"," + std::to_wstring(control->GetFixedY());
+  p["padding"] = Four(control->GetPadding());
+  p["visible"] = flag(control->IsVisible());
+  p["enabled"] = flag(control->IsEnabled());
+  p["float"] = flag(control->IsFloat() || control->IsRelativeFloat() || control->IsAbsoluteFloat());
+  p["caption"] = flag(control->isCaption());
+  p["text"] = control->GetText();
+  p["name"] = control->GetName();
+  p["tooltip"] = control->GetToolTip();
+  p["tooltipdelay"] = std::to_wstring(control->tooltipDelay());
+  p["bordercolor"] = Hex(control->borderColor());
+  p["bordersize"] = std::to_wstring(control->borderSize());
+  p["roundcorner"] = Two(control->roundCorner());
+  p["format"] = Hex(control->format());
+  p["textstyle"] = Hex(control->textStyle());
+  p["imageoverrides"] = control->imageOverrides();
+  static const char* const kTextStateNames[] = {"normal", "hot", "pushed", "selected", "disabled"};
+  for (int s = 0; s < TSControl::kTextStates; ++s) {
+    const std::string state = kTextStateNames[s];
+    p["textcolor." + state] = Hex(control->GetTextColor(s));
+    p["font." + state] = control->font(s);
+    p["textpadding." + state] = Four(control->textPadding(s));
+  }
+  static const char* const kImageStateNames[] = {"normal", "hot", "pushed", "selected", "focused", "disabled"};
+  for (int s = 0; s < TSControl::kImgStates; ++s) {
+    const std::string state = kImageStateNames[s];
+    p["image." + state] = control->stateImage(s);
+    p["bkimage." + state] = control->backImage(s);
+    p["bkcolor." + state] = Hex(control->backColor(s));
+  }
+  static const struct {
+    int bit;
+    const char* name;
+  } kFlags[] = {{kFlagSetCursor, "setcursor"}, {kFlagEnterRollText, "enterrolltext"}, {kFlagTabStop, "tabstop"},
+                {kFlagFocusable, "focusable"}};
+  for (const auto& f : kFlags) p[std::string("flag.") + f.name] = flag(control->TestFlag(f.bit));
+  for (int bit = 0; bit < 27; ++bit) {
+    const std::string name = bit == kNotifyClick ? "click" : bit == kNotifySetFocus ? "setfocus" : std::to_string(bit);
+    p["notify." + name] = flag(control->TestNotify(bit));
+  }
+  for (int bit = 0; bit < 20; ++bit) p["dispatch." + std::to_string(bit)] = flag(control->TestDispatch(bit));
+  if (TSContainer* container = dynamic_cast<TSContainer*>(control)) {
+    p["inset"] = Four(container->Inset());
+    p["childpadding"] = std::to_wstring(container->ChildPadding());
+  }
+  if (TSTabCtrl* tab = dynamic_cast<TSTabCtrl*>(control)) {
+    p["group"] = std::to_wstring(tab->Group());
+    p["vertical"] = flag(tab->IsVertical());
+  }
+  if (TSOption* option = dynamic_cast<TSOption*>(control)) {
+    p["group"] = std::to_wstring(option->Group());
+    p["selected"] = flag(option->IsSelected());
+  }
+  if (TSTabItem* item = dynamic_cast<TSTabItem*>(control)) p["controlid"] = std::to_wstring(item->ControlId());
+  if (TSCombo* combo = dynamic_cast<TSCombo*>(control)) {
+    p["dropbox"] = combo->DropBoxAttributes();
+    p["dropboxsize"] = Two(combo->DropBoxSize());
+    p["dropboxroundcorner"] = Two(combo->DropBoxRoundCorner());
+    p["dropboxlayered"] = flag(combo->DropBoxLayered());
+    p["items"] = std::to_wstring(combo->ItemCount());
+    p["current"] = std::to_wstring(combo->CurrentIndex());
+  }
+  return p;
+}
+
+// One element of the "Kimzu" window: its depth below the root, its tag, its
+// id (0: none), how many children it holds once built, and the properties
+// its attributes set (everything else keeps the class's own value).
+struct SkinRow {
+  int level;
+  const wchar_t* tag;
+  int id;
+  int children;
+  std::vector<std::pair<std::string, std::wstring>> set;
+};
+
+// An image description of a PNG resource, as the skin writes it.
+std::wstring Png(const std::wstring& res, const std::wstring& rest = std::wstring()) {
+  return L"res='" + res + L"' restype='PNG'" + (rest.empty() ? L"" : L" " + rest);
+}
+
+// The window button |id| with |image| cut in two cells |width| wide (the hot
+// one a pixel after the normal one) and its tooltip.
+SkinRow WindowButton(int id, int width, const wchar_t* image, const wchar_t* tooltip, bool visible = true) {
+  const std::wstring w = std::to_wstring(width);
+  return SkinRow{6,
+                 L"Control",
+                 id,
+                 0,
+                 {{"notify.click", L"1"},
+                  {"width", w},
+                  {"height", L"24"},
+                  {"tooltip", tooltip},
+                  {"tooltipdelay", L"400"},
+                  {"visible", visible ? L"1" : L"0"},
+                  {"image.normal", Png(image, L"source='0,0," + w + L",24'")},
+                  {"image.hot", Png(image, L"source='" + std::to_wstring(width + 1) + L",0," +
+                                               std::to_wstring(2 * width + 1) + L",24'")}}};
+}
+
+// A title tab: item |id| showing page |page| with the three cells of |image|.
+SkinRow TitleTab(int id, int page, const wchar_t* image) {
+  return SkinRow{5,
+                 L"TabItem",
+                 id,
+                 3,  // its icon, text and expand parts
+                 {{"height", L"75"},
+                  {"controlid", std::to_wstring(page)},
+                  {"group", L"101"},
+                  {"image.normal", Png(image, L"source='90,0,180,75'")},
+                  {"image.hot", Png(image, L"source='180,0,270,75'")},
+                  {"image.selected", Png(image, L"source='0,0,90,75'")}}};
+}
+
+// A search type of the combo.
+SkinRow SearchType(const wchar_t* text) {
+  return SkinRow{8,
+                 L"ComboElement",
+                 0,
+                 0,
+                 {{"text", text},
+                  {"height", L"22"},
+                  {"textpadding.normal", L"5,5,0,0"},
+                  {"image.selected", Png(L"166", L"corner='1,0,1,0'")},
+                  {"textcolor.selected", L"FFFFFFFF"}}};
+}
+
+// A blue status-bar link.
+SkinRow StatusLink(int id, const wchar_t* text, const wchar_t* padding) {
+  return SkinRow{4,
+                 L"Button",
+                 id,
+                 0,
+                 {{"padding", padding},
+                  {"text", text},
+                  {"textcolor.normal", L"FF0075BB"},
+                  {"font.hot", L"underline12"},
+                  {"flag.setcursor", L"1"},
+                  {"width", L"50"}}};
+}
+
+std::vector<SkinRow> KimzuTree() {
+  return {
+      {0, L"VerticalLayout", 216, 1, {}},
+      {1,
+       L"VerticalLayout",
+       0,
+       1,
+       {{"inset", L"1,1,1,1"},
+        {"bkcolor.normal", L"FF2685D1"},
+        {"image.normal", Png(L"131", L"dest='0,0,1022,110'")},
+        {"roundcorner", L"5,5"},
+        {"bordercolor", L"FF00234B"}}},
+      {2, L"VerticalLayout", 0, 3, {{"bordercolor", L"66FFFFFF"}, {"roundcorner", L"5,5"}}},
+      // The title area.
+      {3, L"HorizontalLayout", 0, 6, {{"height", L"77"}, {"caption", L"1"}}},
+      {4,
+       L"Button",
+       106,
+       0,
+       {{"width", L"58"},
+        {"height", L"58"},
+        {"padding", L"11,9,9,0"},
+        {"flag.setcursor", L"1"},
+        {"image.normal", Png(L"311", L"dest='3,3,55,55'")},
+        {"bkimage.normal", Png(L"310")}}},
+      {4, L"VerticalLayout", 0, 2, {{"width", L"90"}, {"height", L"47"}, {"padding", L"0,15,9,0"}, {"caption", L"1"}}},
+      {5,
+       L"Button",
+       239,
+       0,
+       {{"width", L"73"},
+        {"height", L"14"},
+        {"flag.setcursor", L"1"},
+        {"font.normal", L"bold14"},
+        {"textpadding.normal", L"13,0,0,0"},
+        {"textcolor.normal", L"FFFFFDFE"},
+        {"image.normal", Png(L"309")}}},
+      {5, L"Control", 240, 0, {{"width", L"84"}, {"height", L"26"}, {"padding", L"0,7,0,0"}, {"image.normal", Png(L"146")}}},
+      // (A tab control shows only once it holds items.)
+      {4, L"TabCtrl", 247, 3, {{"width", L"270"}, {"inset", L"0,2,0,0"}, {"group", L"101"}, {"visible", L"1"}}},
+      TitleTab(241, 244, L"299"),
+      TitleTab(242, 245, L"298"),
+      TitleTab(243, 246, L"300"),
+      {4, L"Control", 0, 0, {{"caption", L"1"}}},
+      {4,
+       L"Control",
+       0,
+       0,
+       {{"padding", L"0,13,5,0"}, {"width", L"150"}, {"height", L"64"}, {"image.normal", Png(L"136")}, {"caption", L"1"}}},
+      {4, L"VerticalLayout", 0, 2, {{"width", L"348"}}},
+      // The window buttons.
+      {5, L"HorizontalLayout", 0, 7, {{"height", L"31"}}},
+      {6, L"Control", 0, 0, {{"caption", L"1"}}},
+      WindowButton(120, 33, L"294", L"反馈"),
+      WindowButton(101, 32, L"292", L"设置"),
+      WindowButton(102, 32, L"135", L"最小化"),
+      WindowButton(103, 32, L"134", L"最大化"),
+      WindowButton(104, 32, L"133", L"还原", false),
+      WindowButton(105, 44, L"132", L"关闭"),
+      // The search row.
+      {5, L"HorizontalLayout", 0, 3, {{"width", L"338"}, {"height", L"31"}, {"caption", L"1"}, {"padding", L"0,0,10,0"}}},
+      {6,
+       L"HorizontalLayout",
+       0,
+       2,
+       {{"width", L"229"}, {"caption", L"1"}, {"image.normal", Png(L"137", L"corner='100,0,0,0'")}}},
+      {7,
+       L"Combo",
+       159,
+       2,
+       {{"width", L"40"},
+        {"padding", L"29,11,10,2"},
+        {"textcolor.normal", L"FF6CB2E4"},
+        {"flag.setcursor", L"1"},
+        {"dropboxroundcorner", L"2,2"},
+        {"dropbox", L"inset=\"2,2,2,2\" childpadding=\"1\" normalbkcolor=\"#ffffffff\" bordercolor=\"#ffbbcdd7\""},
+        {"items", L"2"},
+        {"current", L"0"}}},  // the built combo shows its first item
+      SearchType(L"书名"),
+      SearchType(L"作者"),
+      {7, L"Edit", 111, 0, {{"width", L"148"}, {"notify.setfocus", L"1"}, {"textpadding.normal", L"0,10,2,2"}}},
+      {6,
+       L"Control",
+       112,
+       0,
+       {{"width", L"46"},
+        {"notify.click", L"1"},
+        {"image.normal", Png(L"IDR_BTN_SEARCH", L"source='0,0,46,31'")},
+        {"image.hot", Png(L"IDR_BTN_SEARCH", L"source='46,0,92,31'")}}},
+      {6,
+       L"Control",
+       258,
+       0,
+       {{"width", L"63"},
+        {"notify.click", L"1"},
+        {"image.normal", Png(L"IDR_BTN_SEARCH", L"source='92,0,155,31'")},
+        {"image.hot", Png(L"IDR_BTN_SEARCH", L"source='155,0,218,31'")}}},
+      // The empty body and the status bar.
+      {3, L"Control", 0, 0, {}},
+      {3,
+       L"HorizontalLayout",
+       0,
+       7,
+       {{"height", L"26"}, {"inset", L"10,0,9,0"}, {"image.normal", Png(L"130")}, {"roundcorner", L"0,5"}}},
+      {4,
+       L"Button",
+       107,
+       0,
+       {{"padding", L"0,7,0,0"}, {"text", L"VelmoTV"}, {"textcolor.normal", L"FF383838"}, {"width", L"50"}}},
+      {4, L"Control", 108, 0, {{"padding", L"4,7,0,0"}, {"width", L"94"}, {"textcolor.normal", L"FF383838"}}},
+      StatusLink(255, L"检查更新", L"0,7,0,0"),
+      StatusLink(109, L"反馈意见", L"10,7,0,0"),
+      {4, L"Control", 0, 0, {}},
+      {4,
+       L"Button",
+       128,
+       0,
+       {{"visible", L"0"},
+        {"textcolor.normal", L"FF0074BD"},
+        {"textpadding.normal", L"23,5,0,0"},
+        {"height", L"20"},
+        {"padding", L"0,4,0,0"},
+        {"image.normal", Png(L"359", L"corner='22,0,10,0'")},
+        {"flag.setcursor", L"1"}}},
+      {4,
+       L"Button",
+       135,
+       0,
+       {{"text", L"手机客户端下载"},
+        {"textcolor.normal", L"FF0074BD"},
+        {"textpadding.normal", L"17,1,0,0"},
+        {"width", L"102"},
+        {"height", L"15"},
+        {"padding", L"10,7,0,0"},
+        {"font.hot", L"underline12"},
+        {"image.normal", Png(L"297", L"dest='0,0,10,15'")},
+        {"flag.setcursor", L"1"}}},
+  };
+}
+
+// The built tree in document order with each control's depth; the parts a
+// tab item makes for itself are not elements of the document.
+void Walk(TSControl* control, int level, std::vector<std::pair<int, TSControl*>>& out) {
+  out.emplace_back(level, control);
+  if (control->TypeCode() == kTypeTabItem) return;
+  if (TSCombo* combo = dynamic_cast<TSCombo*>(control)) {
+    // A combo keeps its elements as items, apart from its children.
+    for (int i = 0; i < combo->ItemCount(); ++i) Walk(combo->ItemAt(i), level + 1, out);
+  }
+  if (TSContainer* container = dynamic_cast<TSContainer*>(control)) {
+    for (int i = 0; i < container->ChildCount(); ++i) Walk(container->ChildAt(i), level + 1, out);
+  }
+}
+
+// The children of |control|, with the items of a combo.
+int ChildrenOf(TSControl* control) {
+  TSContainer* container = dynamic_cast<TSContainer*>(control);
+  TSCombo* combo = dynamic_cast<TSCombo*>(control);
+  return (container != nullptr ? container->ChildCount() : 0) + (combo != nullptr ? combo->ItemCount() : 0);
+}
+
+TEST_F(MainSkinTest, EveryElementOfTheWindowAsTheTableLists) {
+  const std::vector<SkinRow> rows = KimzuTree();
+  std::vector<std::pair<int, TSControl*>> built;
+  Walk(root_, 0, built);
+  std::vector<TSControl*> lastAt(10, nullptr);  // the last control seen at each level
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const SkinRow& row = rows[i];
+    const std::string where = "row " + std::to_string(i) + " (" + Utf8(row.tag) + " " + std::to_string(row.id) + ")";
+    SCOPED_TRACE(where);
+    ASSERT_LT(i, built.size()) << where << ": not built";
+    TSControl* control = built[i].second;
+    ASSERT_EQ(built[i].first, row.level) << where << ": level";
+    ASSERT_LT(static_cast<size_t>(row.level), lastAt.size());
+    lastAt[row.level] = control;
+    EXPECT_EQ(control->GetParent(), row.level == 0 ? nullptr : lastAt[row.level - 1]) << where << ": parent";
+    EXPECT_EQ(control->GetManager(), &manager()) << where << ": manager";
+    EXPECT_EQ(ChildrenOf(control), row.children) << where << ": children";
+    if (row.id != 0) {
+      EXPECT_EQ(ById(row.id), control) << where << ": looked up by id";
+    }
+
+    // The class: the one the tag's factory makes.
+    std::unique_ptr<TSControl> fresh(ControlTags().Create(row.tag));
+    ASSERT_NE(fresh, nullptr) << where << ": tag";
+    EXPECT_TRUE(typeid(*control) == typeid(*fresh)) << where << ": class";
+
+    std::map<std::string, std::wstring> want = Properties(fresh.get());
+    want["id"] = std::to_wstring(row.id);
+    for (const auto& set : row.set) {
+      ASSERT_TRUE(want.count(set.first) == 1) << where << ": no property " << set.first;
+      want[set.first] = set.second;
+    }
+    const std::map<std::string, std::wstring> got = Properties(control);
+    for (const auto& w : want) {
+      const auto g = got.find(w.first);
+      ASSERT_TRUE(g != got.end()) << where << ": " << w.first;
+      EXPECT_EQ(Utf8(g->second), Utf8(w.second)) << where << ", field " << w.first;
+    }
+  }
+  EXPECT_EQ(built.size(), rows.size()) << "elements built";
 }
 
 TEST_F(MainSkinTest, LayoutAtTheWindowSize) {
@@ -821,6 +1221,466 @@ TEST(MainWindowPicture, ShownByTheShowCommand) {
     const InkCount text = CountInk(at, TextArea(manager.ControlById(t.id)), t.color);
     EXPECT_GE(text.ink, 20) << t.id;
     EXPECT_EQ(text.foreign, 0) << t.id;
+  }
+}
+
+// --- The main window's layout at three sizes ------------------------------------------------
+
+// A rectangle, named for failure messages.
+struct NamedRect {
+  std::string name;
+  RECT rect;
+};
+
+// The skin's elements that carry no id, found from their neighbours.
+struct SkinParts {
+  TSControl* title = nullptr;      // the title area (logo, name, tabs, mark, buttons)
+  TSControl* mark = nullptr;       // the 150 x 64 picture before the button column
+  TSControl* column = nullptr;     // the 348-wide column of window buttons and search row
+  TSControl* buttonRow = nullptr;  // its first row
+  TSControl* searchRow = nullptr;  // its second row
+  TSControl* field = nullptr;      // the white search field holding combo and edit
+  TSControl* body = nullptr;       // the empty body
+  TSControl* status = nullptr;     // the status bar
+};
+
+TSControl* ChildOf(TSControl* control, int index) {
+  TSContainer* container = control != nullptr ? dynamic_cast<TSContainer*>(control) : nullptr;
+  return container != nullptr ? container->ChildAt(index) : nullptr;
+}
+
+SkinParts FindParts(TSAnimationManager& manager) {
+  SkinParts p;
+  TSControl* logo = manager.ControlById(106);
+  TSControl* link = manager.ControlById(107);
+  TSControl* feedback = manager.ControlById(120);
+  if (logo == nullptr || link == nullptr || feedback == nullptr) return p;
+  p.title = logo->GetParent();
+  p.mark = ChildOf(p.title, 4);
+  p.buttonRow = feedback->GetParent();
+  p.column = p.buttonRow->GetParent();
+  p.searchRow = ChildOf(p.column, 1);
+  p.field = manager.ControlById(159) != nullptr ? manager.ControlById(159)->GetParent() : nullptr;
+  p.status = link->GetParent();
+  p.body = ChildOf(p.status->GetParent(), 1);
+  return p;
+}
+
+RECT Rect(int l, int t, int r, int b) { return RECT{l, t, r, b}; }
+
+// Where the layouts put the main window's elements in a client area of
+// |width| x |height| whose root has |inset|: the skin's widths, heights and
+// paddings added up from the frame's edges (a 1-pixel frame inside the
+// root's inset). The title row's one stretchable spacer takes what the fixed
+// elements (950 pixels with their paddings) leave, never less than nothing.
+std::vector<std::pair<TSControl*, NamedRect>> ExpectedLayout(TSAnimationManager& m, int width, int height,
+                                                             const RECT& inset) {
+  const SkinParts p = FindParts(m);
+  const int x0 = inset.left + 1, y0 = inset.top + 1;                    // inside the frame
+  const int x1 = width - inset.right - 1, y1 = height - inset.bottom - 1;
+  const int logoRight = x0 + 11 + 58 + 9;                               // logo with its paddings
+  const int nameRight = logoRight + 90 + 9;                             // name column with its padding
+  const int tabsRight = nameRight + 270;
+  const int spacer = std::max(0, (x1 - x0) - (tabsRight - x0) - (150 + 5) - 348);
+  const int column = tabsRight + spacer + 150 + 5;                      // the button column's left
+  const int titleBottom = y0 + 77;
+  const int statusTop = y1 - 26;
+  // The window buttons from the column's right end: close 44, then the
+  // visible one of maximise and restore, minimise, settings 32 each, feedback 33.
+  const int columnRight = column + 348;
+  const bool zoomed = !m.ControlById(103)->IsVisible();
+  std::vector<std::pair<TSControl*, NamedRect>> e = {
+      {p.title, {"title area", Rect(x0, y0, x1, titleBottom)}},
+      {m.ControlById(106), {"logo 106", Rect(x0 + 11, y0 + 9, x0 + 11 + 58, y0 + 9 + 58)}},
+      {m.ControlById(239), {"name 239", Rect(logoRight, y0 + 15, logoRight + 73, y0 + 15 + 14)}},
+      {m.ControlById(240), {"plate 240", Rect(logoRight, y0 + 15 + 14 + 7, logoRight + 84, y0 + 15 + 14 + 7 + 26)}},
+      {m.ControlById(247), {"tabs 247", Rect(nameRight, y0, tabsRight, titleBottom)}},
+      {m.ControlById(241), {"tab 241", Rect(nameRight, y0 + 2, nameRight + 90, titleBottom)}},
+      {m.ControlById(242), {"tab 242", Rect(nameRight + 90, y0 + 2, nameRight + 180, titleBottom)}},
+      {m.ControlById(243), {"tab 243", Rect(nameRight + 180, y0 + 2, tabsRight, titleBottom)}},
+      {p.mark, {"mark", Rect(column - 5 - 150, y0 + 13, column - 5, y0 + 13 + 64)}},
+      {p.column, {"button column", Rect(column, y0, columnRight, titleBottom)}},
+      {p.buttonRow, {"button row", Rect(column, y0, columnRight, y0 + 31)}},
+      {m.ControlById(105), {"close 105", Rect(columnRight - 44, y0, columnRight, y0 + 24)}},
+      {m.ControlById(zoomed ? 104 : 103),
+       {zoomed ? "restore 104" : "maximise 103", Rect(columnRight - 76, y0, columnRight - 44, y0 + 24)}},
+      {m.ControlById(102), {"minimise 102", Rect(columnRight - 108, y0, columnRight - 76, y0 + 24)}},
+      {m.ControlById(101), {"settings 101", Rect(columnRight - 140, y0, columnRight - 108, y0 + 24)}},
+      {m.ControlById(120), {"feedback 120", Rect(columnRight - 173, y0, columnRight - 140, y0 + 24)}},
+      {p.searchRow, {"search row", Rect(column, y0 + 31, column + 338, y0 + 62)}},
+      {p.field, {"search field", Rect(column, y0 + 31, column + 229, y0 + 62)}},
+      {m.ControlById(159), {"combo 159", Rect(column + 29, y0 + 31 + 11, column + 29 + 40, y0 + 62 - 2)}},
+      {m.ControlById(111), {"edit 111", Rect(column + 29 + 40 + 10, y0 + 31, column + 29 + 40 + 10 + 148, y0 + 62)}},
+      {m.ControlById(112), {"search 112", Rect(column + 229, y0 + 31, column + 229 + 46, y0 + 62)}},
+      {m.ControlById(258), {"search 258", Rect(column + 229 + 46, y0 + 31, column + 338, y0 + 62)}},
+      {p.body, {"body", Rect(x0, titleBottom, x1, statusTop)}},
+      {p.status, {"status bar", Rect(x0, statusTop, x1, y1)}},
+      {m.ControlById(107), {"link 107", Rect(x0 + 10, statusTop + 7, x0 + 10 + 50, y1)}},
+      {m.ControlById(108), {"blank 108", Rect(x0 + 10 + 50 + 4, statusTop + 7, x0 + 10 + 50 + 4 + 94, y1)}},
+      {m.ControlById(255), {"link 255", Rect(x0 + 158, statusTop + 7, x0 + 158 + 50, y1)}},
+      {m.ControlById(109), {"link 109", Rect(x0 + 208 + 10, statusTop + 7, x0 + 208 + 10 + 50, y1)}},
+      {m.ControlById(135), {"link 135", Rect(x1 - 9 - 102, statusTop + 7, x1 - 9, statusTop + 7 + 15)}},
+  };
+  return e;
+}
+
+// Checks that |hwnd|'s window region is its whole |width| x |height| client
+// area with the four corners rounded by a 5-pixel ellipse.
+void ExpectRoundedRegion(HWND hwnd, int width, int height) {
+  HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(region, nullptr);
+  const int kind = ::GetWindowRgn(hwnd, region);
+  EXPECT_EQ(kind, COMPLEXREGION);
+  RECT box = {};
+  ::GetRgnBox(region, &box);
+  const RECT whole = {0, 0, width, height};
+  EXPECT_TRUE(::EqualRect(&box, &whole)) << RectOf(box);
+  // Just outside and just inside each corner, and the middle of each edge.
+  const struct {
+    const char* corner;
+    POINT outside;
+    POINT inside;
+  } corners[] = {{"top left", {0, 0}, {2, 2}},
+                 {"top right", {width - 1, 0}, {width - 3, 2}},
+                 {"bottom left", {0, height - 1}, {2, height - 3}},
+                 {"bottom right", {width - 1, height - 1}, {width - 3, height - 3}}};
+  for (const auto& c : corners) {
+    EXPECT_FALSE(::PtInRegion(region, c.outside.x, c.outside.y)) << c.corner;
+    EXPECT_TRUE(::PtInRegion(region, c.inside.x, c.inside.y)) << c.corner;
+    // Beside the cut: the edges run straight from 3 pixels off the corner.
+    EXPECT_TRUE(::PtInRegion(region, c.outside.x == 0 ? 3 : width - 4, c.outside.y)) << c.corner;
+    EXPECT_TRUE(::PtInRegion(region, c.outside.x, c.outside.y == 0 ? 3 : height - 4)) << c.corner;
+  }
+  // Nothing outside the client area; everything but the 3 x 3 corners inside.
+  HRGN rest = ::CreateRectRgn(0, 0, width, height);
+  HRGN cut = ::CreateRectRgn(0, 0, 0, 0);
+  const POINT cornerAt[] = {{0, 0}, {width - 3, 0}, {0, height - 3}, {width - 3, height - 3}};
+  for (const POINT& at : cornerAt) {
+    HRGN square = ::CreateRectRgn(at.x, at.y, at.x + 3, at.y + 3);
+    ::CombineRgn(rest, rest, square, RGN_DIFF);
+    ::DeleteObject(square);
+  }
+  EXPECT_EQ(::CombineRgn(cut, rest, region, RGN_DIFF), NULLREGION) << "a part of the window lies outside its region";
+  HRGN all = ::CreateRectRgn(0, 0, width, height);
+  EXPECT_EQ(::CombineRgn(cut, region, all, RGN_DIFF), NULLREGION) << "the region reaches past the window";
+  ::DeleteObject(all);
+  ::DeleteObject(cut);
+  ::DeleteObject(rest);
+  ::DeleteObject(region);
+}
+
+// The shown main window at 1022 x 600 (its first size), at the minimum
+// 950 x 400 and maximised on the screen: every element where the layout
+// rules put it, the window region rounded at every size.
+TEST(MainWindowSize, LayoutAndRoundedRegionAtThreeSizes) {
+  ShownMainWindow main;
+  const HWND hwnd = main.hwnd();
+  ASSERT_NE(hwnd, nullptr);
+  ASSERT_TRUE(main.Show());
+  TSContainer* root = dynamic_cast<TSContainer*>(main.ById(216));
+  ASSERT_NE(root, nullptr);
+  RECT work = {};
+  ASSERT_TRUE(::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  const struct {
+    const char* name;
+    int width, height;  // 0: maximised
+  } sizes[] = {{"1022 x 600", 1022, 600}, {"minimum", 950, 400}, {"maximised", 0, 0}, {"restored", 1022, 600}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.name);
+    if (size.width == 0) {
+      // Maximised by the system: sized and placed from the window's answer
+      // to WM_GETMINMAXINFO, then laid out and painted. Only the paint is
+      // let through here: without a window manager on the test display the
+      // X server later reports the window's old size back, which no
+      // desktop does.
+      ::ShowWindow(hwnd, SW_MAXIMIZE);
+      ::UpdateWindow(hwnd);
+    } else {
+      if (::IsZoomed(hwnd)) ::ShowWindow(hwnd, SW_RESTORE);
+      ::SetWindowPos(hwnd, nullptr, 0, 0, size.width, size.height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+      main.Refresh();
+    }
+    RECT client, window;
+    ::GetClientRect(hwnd, &client);
+    ::GetWindowRect(hwnd, &window);
+    const RECT inset = root->Inset();
+    if (size.width == 0) {
+      // Maximised: the window starts its sizing frame before the work
+      // area's top-left corner, and the root's inset takes that back on the
+      // left, top and right.
+      EXPECT_TRUE(::IsZoomed(hwnd));
+      const int frame = work.left - window.left;
+      EXPECT_GT(frame, 0);
+      EXPECT_EQ(window.top, work.top - frame);
+      // The maximum track size is the work area plus the frame once.
+      EXPECT_EQ(window.right, work.right);
+      EXPECT_EQ(window.bottom, work.bottom);
+      EXPECT_EQ(inset.left, -window.top);
+      EXPECT_EQ(inset.top, -window.top);
+      EXPECT_EQ(inset.right, -window.top);
+      EXPECT_EQ(inset.bottom, 0);
+      EXPECT_FALSE(main.ById(103)->IsVisible());
+      EXPECT_TRUE(main.ById(104)->IsVisible());
+    } else {
+      EXPECT_FALSE(::IsZoomed(hwnd));
+      EXPECT_EQ(client.right, size.width);
+      EXPECT_EQ(client.bottom, size.height);
+      EXPECT_EQ(inset.left + inset.top + inset.right + inset.bottom, 0);
+      EXPECT_TRUE(main.ById(103)->IsVisible());
+      EXPECT_FALSE(main.ById(104)->IsVisible());
+    }
+    // No native frame: the client area is the whole window.
+    EXPECT_EQ(client.right, window.right - window.left);
+    EXPECT_EQ(client.bottom, window.bottom - window.top);
+    const RECT rootRect = root->GetRect();
+    EXPECT_TRUE(::EqualRect(&rootRect, &client)) << RectOf(rootRect);
+    for (const auto& e : ExpectedLayout(main.manager(), client.right, client.bottom, inset)) {
+      ASSERT_NE(e.first, nullptr) << e.second.name;
+      const RECT got = e.first->GetRect();
+      EXPECT_TRUE(::EqualRect(&got, &e.second.rect))
+          << e.second.name << ": " << RectOf(got) << ", wanted " << RectOf(e.second.rect);
+    }
+    ExpectRoundedRegion(hwnd, client.right, client.bottom);
+  }
+}
+
+// The window cannot be made smaller than the skin's minimum of 950 x 400.
+TEST(MainWindowSize, CannotBeSizedBelowTheMinimum) {
+  ShownMainWindow main;
+  const HWND hwnd = main.hwnd();
+  ASSERT_NE(hwnd, nullptr);
+  MINMAXINFO info = {};
+  info.ptMaxTrackSize = {5000, 5000};
+  ::SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 950);
+  EXPECT_EQ(info.ptMinTrackSize.y, 400);
+  const struct {
+    int width, height;
+    int wantWidth, wantHeight;
+  } tries[] = {{600, 300, 950, 400}, {949, 399, 950, 400}, {100, 800, 950, 800}, {1000, 10, 1000, 400},
+               {950, 400, 950, 400}, {1100, 700, 1100, 700}};
+  for (const auto& t : tries) {
+    ::SetWindowPos(hwnd, nullptr, 0, 0, t.width, t.height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    main.Refresh();
+    RECT r;
+    ::GetWindowRect(hwnd, &r);
+    EXPECT_EQ(r.right - r.left, t.wantWidth) << t.width << " x " << t.height;
+    EXPECT_EQ(r.bottom - r.top, t.wantHeight) << t.width << " x " << t.height;
+    ExpectRoundedRegion(hwnd, t.wantWidth, t.wantHeight);
+  }
+}
+
+// --- The main window against its reference picture ------------------------------------------
+
+// The named regions of the main window's picture at |width| x |height|, from
+// the large areas to the small ones: each pixel belongs to the last region
+// that holds it, so a fault is reported in the one region it touches.
+std::vector<NamedRect> PictureRegions(TSAnimationManager& m, int width, int height) {
+  const SkinParts p = FindParts(m);
+  std::vector<NamedRect> regions = {
+      {"body", p.body->GetRect()},
+      {"title area", p.title->GetRect()},
+      {"status bar", p.status->GetRect()},
+      {"outer frame top", Rect(0, 0, width, 1)},
+      {"outer frame bottom", Rect(0, height - 1, width, height)},
+      {"outer frame left", Rect(0, 0, 1, height)},
+      {"outer frame right", Rect(width - 1, 0, width, height)},
+      {"inner frame top", Rect(1, 1, width - 1, 2)},
+      {"inner frame bottom", Rect(1, height - 2, width - 1, height - 1)},
+      {"inner frame left", Rect(1, 1, 2, height - 1)},
+      {"inner frame right", Rect(width - 2, 1, width - 1, height - 1)},
+      {"corner top left", Rect(0, 0, 6, 6)},
+      {"corner top right", Rect(width - 6, 0, width, 6)},
+      {"corner bottom left", Rect(0, height - 6, 6, height)},
+      {"corner bottom right", Rect(width - 6, height - 6, width, height)},
+      {"mark", p.mark->GetRect()},
+      {"search field", p.field->GetRect()},
+  };
+  const struct {
+    int id;
+    const char* name;
+  } controls[] = {{106, "logo tile 106"},    {239, "name plate 239"},   {240, "plate 240"},
+                  {241, "tab 241"},          {242, "tab 242"},          {243, "tab 243"},
+                  {120, "feedback 120"},     {101, "settings 101"},     {102, "minimise 102"},
+                  {103, "maximise 103"},     {104, "restore 104"},      {105, "close 105"},
+                  {159, "search type 159"},  {111, "search box 111"},   {112, "search 112"},
+                  {258, "search 258"},       {107, "status text 107"},  {108, "status blank 108"},
+                  {255, "status text 255"},  {109, "status text 109"},  {135, "status text 135"}};
+  for (const auto& c : controls) {
+    TSControl* control = m.ControlById(c.id);
+    if (control != nullptr && control->IsVisible()) regions.push_back({c.name, control->GetRect()});
+  }
+  return regions;
+}
+
+// One region's outcome of a comparison.
+struct RegionDifference {
+  std::string name;
+  int pixels = 0;     // the pixels the region owns
+  int differing = 0;  // of which differ by more than the tolerance
+  int allowed = 0;    // what the region forgives
+};
+
+// Pixels differ when a colour channel differs by more than this.
+const int kChannelTolerance = 24;
+
+bool Differ(DWORD a, DWORD b) { return !Near(a, b, kChannelTolerance); }
+
+// Compares two pictures of one size region by region. A region fails when
+// more of its pixels differ than 1 % of it or 16 pixels, whichever is fewer.
+std::vector<RegionDifference> ComparePictures(const TSImage& want, const TSImage& got,
+                                              const std::vector<NamedRect>& regions) {
+  const int width = want.width, height = want.height;
+  std::vector<int> owner(static_cast<size_t>(width) * height, -1);
+  for (size_t i = 0; i < regions.size(); ++i) {
+    const RECT& r = regions[i].rect;
+    for (int y = std::max<int>(0, r.top); y < std::min<int>(height, r.bottom); ++y) {
+      for (int x = std::max<int>(0, r.left); x < std::min<int>(width, r.right); ++x) owner[y * width + x] = static_cast<int>(i);
+    }
+  }
+  std::vector<RegionDifference> out(regions.size());
+  for (size_t i = 0; i < regions.size(); ++i) out[i].name = regions[i].name;
+  for (int i = 0; i < width * height; ++i) {
+    if (owner[i] < 0) continue;
+    RegionDifference& d = out[owner[i]];
+    ++d.pixels;
+    if (Differ(want.bits[i] & 0xFFFFFF, got.bits[i] & 0xFFFFFF)) ++d.differing;
+  }
+  for (RegionDifference& d : out) d.allowed = std::min(d.pixels / 100, 16);
+  return out;
+}
+
+// The names of the failing regions.
+std::vector<std::string> Failing(const std::vector<RegionDifference>& differences) {
+  std::vector<std::string> names;
+  for (const RegionDifference& d : differences) {
+    if (d.differing > d.allowed) names.push_back(d.name);
+  }
+  return names;
+}
+
+// The pixels of |got| dimmed, with those that differ from |want| in red.
+std::unique_ptr<TSImage> DifferencePicture(const TSImage& want, const TSImage& got) {
+  std::unique_ptr<TSImage> out = CreateImage(got.width, got.height);
+  if (out == nullptr) return nullptr;
+  for (int i = 0; i < got.width * got.height; ++i) {
+    const DWORD g = got.bits[i] & 0xFFFFFF;
+    out->bits[i] = Differ(want.bits[i] & 0xFFFFFF, g) ? 0xFF0000 : WhiteOver(g, 170);
+  }
+  return out;
+}
+
+std::unique_ptr<TSImage> Copy(const TSImage& image) {
+  std::unique_ptr<TSImage> copy = CreateImage(image.width, image.height);
+  if (copy != nullptr) std::copy(image.bits, image.bits + image.width * image.height, copy->bits);
+  return copy;
+}
+
+// The committed reference picture of the main window shown at 1022 x 600.
+// To make a new one after a deliberate change of the skin, run the test with
+// the environment variable KIMZU_UPDATE_REFERENCE=1: it then writes the
+// picture it sees into the source tree instead of comparing.
+const char kReferencePicture[] = "tests/app/reference/main-window-1022x600.png";
+
+// The main window shown by the show command at 1022 x 600 looks, region by
+// region, like its reference picture.
+TEST(MainWindowPicture, MatchesTheReferenceRegionByRegion) {
+  ShownMainWindow main;
+  ASSERT_NE(main.hwnd(), nullptr);
+  ASSERT_TRUE(main.Show());
+  std::unique_ptr<TSImage> picture = CaptureClient(main.hwnd());
+  ASSERT_NE(picture, nullptr);
+  ASSERT_EQ(picture->width, 1022);
+  ASSERT_EQ(picture->height, 600);
+
+  wchar_t update[8] = {};
+  if (::GetEnvironmentVariableW(L"KIMZU_UPDATE_REFERENCE", update, 8) > 0 && std::wstring(update) == L"1") {
+    const std::wstring path = kimzu_test::SourcePath(kReferencePicture);
+    ASSERT_TRUE(kimzu_test::WriteWholeFile(path, PngOf(*picture)));
+    std::printf("reference picture written to %s\n", Utf8(path).c_str());
+    return;
+  }
+  const std::string png = kimzu_test::ReadFileBytesOrEmpty(kimzu_test::SourcePath(kReferencePicture));
+  ASSERT_FALSE(png.empty()) << kReferencePicture << " is missing; KIMZU_UPDATE_REFERENCE=1 writes it";
+  std::unique_ptr<TSImage> reference =
+      DecodeImage(reinterpret_cast<const unsigned char*>(png.data()), png.size(), 0);
+  ASSERT_NE(reference, nullptr);
+  ASSERT_EQ(reference->width, picture->width);
+  ASSERT_EQ(reference->height, picture->height);
+
+  const std::vector<NamedRect> regions = PictureRegions(main.manager(), 1022, 600);
+  const std::vector<RegionDifference> differences = ComparePictures(*reference, *picture, regions);
+  int owned = 0;
+  for (const RegionDifference& d : differences) {
+    EXPECT_GT(d.pixels, 0) << d.name << " is hidden by smaller regions";
+    owned += d.pixels;
+  }
+  EXPECT_EQ(owned, 1022 * 600);  // every pixel is in some region
+  const std::vector<std::string> failing = Failing(differences);
+  if (!failing.empty()) {
+    const std::wstring seen = kimzu_test::BuildPath("tests/main-window-seen.png");
+    const std::wstring marked = kimzu_test::BuildPath("tests/main-window-difference.png");
+    kimzu_test::WriteWholeFile(seen, PngOf(*picture));
+    std::unique_ptr<TSImage> difference = DifferencePicture(*reference, *picture);
+    if (difference != nullptr) kimzu_test::WriteWholeFile(marked, PngOf(*difference));
+    std::string report;
+    for (const RegionDifference& d : differences) {
+      if (d.differing > d.allowed) {
+        report += "\n  " + d.name + ": " + std::to_string(d.differing) + " of " + std::to_string(d.pixels) +
+                  " pixels differ (" + std::to_string(d.allowed) + " allowed)";
+      }
+    }
+    ADD_FAILURE() << "the window differs from " << kReferencePicture << " in" << report << "\nseen: " << Utf8(seen)
+                  << "\ndifferences in red: " << Utf8(marked);
+  }
+}
+
+// The comparison finds a lost frame line, a missing text and a tab moved by
+// one pixel, each in its own region, and nothing in an untouched picture.
+TEST(MainWindowPicture, ComparisonReportsTheDamagedRegion) {
+  ShownMainWindow main;
+  ASSERT_NE(main.hwnd(), nullptr);
+  ASSERT_TRUE(main.Show());
+  std::unique_ptr<TSImage> picture = CaptureClient(main.hwnd());
+  ASSERT_NE(picture, nullptr);
+  const int width = picture->width;
+  const std::vector<NamedRect> regions = PictureRegions(main.manager(), width, picture->height);
+  EXPECT_TRUE(Failing(ComparePictures(*picture, *picture, regions)).empty());
+
+  const RECT text = main.ById(255)->GetRect();
+  const RECT tab = main.ById(242)->GetRect();
+  const struct {
+    const char* damage;
+    std::function<void(TSImage&)> apply;
+    const char* region;
+  } cases[] = {
+      {"the top frame line painted over with the colour under it",
+       [&](TSImage& p) {
+         for (int x = 50; x < width - 50; ++x) p.bits[x] = p.bits[2 * width + x];
+       },
+       "outer frame top"},
+      {"the text of link 255 erased with the bar's colour beside it",
+       [&](TSImage& p) {
+         for (int y = text.top; y < text.bottom; ++y) {
+           for (int x = text.left; x < text.right; ++x) p.bits[y * width + x] = p.bits[y * width + text.left - 3];
+         }
+       },
+       "status text 255"},
+      {"tab 242 moved right by one pixel",
+       [&](TSImage& p) {
+         for (int y = tab.top; y < tab.bottom; ++y) {
+           for (int x = tab.right - 1; x > tab.left; --x) p.bits[y * width + x] = p.bits[y * width + x - 1];
+         }
+       },
+       "tab 242"},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<TSImage> damaged = Copy(*picture);
+    ASSERT_NE(damaged, nullptr);
+    c.apply(*damaged);
+    const std::vector<std::string> failing = Failing(ComparePictures(*picture, *damaged, regions));
+    ASSERT_EQ(failing.size(), 1u) << c.damage;
+    EXPECT_EQ(failing[0], c.region) << c.damage;
   }
 }
 
