@@ -107,6 +107,8 @@ TEST_F(MainSkinTest, WindowSettingsFontsAndScrollBarSets) {
     EXPECT_EQ(font->size, f.size);
     EXPECT_EQ(font->bold, f.bold);
     EXPECT_EQ(font->underline, f.underline);
+    EXPECT_FALSE(font->italic) << f.key;
+    EXPECT_NE(font->handle, nullptr) << f.key;
   }
   EXPECT_EQ(manager().DefaultFont(), manager().GetFont(L"normal12"));
 
@@ -631,48 +633,135 @@ TEST_F(MainSkinTest, EveryElementOfTheWindowAsTheTableLists) {
   EXPECT_EQ(built.size(), rows.size()) << "elements built";
 }
 
+// A rectangle, named for failure messages.
+struct NamedRect {
+  std::string name;
+  RECT rect;
+};
+
+// The skin's elements that carry no id, found from their neighbours.
+struct SkinParts {
+  TSControl* title = nullptr;      // the title area (logo, name, tabs, mark, buttons)
+  TSControl* mark = nullptr;       // the 150 x 64 picture before the button column
+  TSControl* column = nullptr;     // the 348-wide column of window buttons and search row
+  TSControl* buttonRow = nullptr;  // its first row
+  TSControl* searchRow = nullptr;  // its second row
+  TSControl* field = nullptr;      // the white search field holding combo and edit
+  TSControl* body = nullptr;       // the empty body
+  TSControl* status = nullptr;     // the status bar
+};
+
+TSControl* ChildOf(TSControl* control, int index) {
+  TSContainer* container = control != nullptr ? dynamic_cast<TSContainer*>(control) : nullptr;
+  return container != nullptr ? container->ChildAt(index) : nullptr;
+}
+
+SkinParts FindParts(TSAnimationManager& manager) {
+  SkinParts p;
+  TSControl* logo = manager.ControlById(106);
+  TSControl* link = manager.ControlById(107);
+  TSControl* feedback = manager.ControlById(120);
+  if (logo == nullptr || link == nullptr || feedback == nullptr) return p;
+  p.title = logo->GetParent();
+  p.mark = ChildOf(p.title, 4);
+  p.buttonRow = feedback->GetParent();
+  p.column = p.buttonRow->GetParent();
+  p.searchRow = ChildOf(p.column, 1);
+  p.field = manager.ControlById(159) != nullptr ? manager.ControlById(159)->GetParent() : nullptr;
+  p.status = link->GetParent();
+  p.body = ChildOf(p.status->GetParent(), 1);
+  return p;
+}
+
+RECT Rect(int l, int t, int r, int b) { return RECT{l, t, r, b}; }
+
+// Where the layouts put the main window's elements in a client area of
+// |width| x |height| whose root has |inset|: the skin's widths, heights and
+// paddings added up from the frame's edges (a 1-pixel frame inside the
+// root's inset). The title row's one stretchable spacer takes what the fixed
+// elements (950 pixels with their paddings) leave, never less than nothing.
+std::vector<std::pair<TSControl*, NamedRect>> ExpectedLayout(TSAnimationManager& m, int width, int height,
+                                                             const RECT& inset) {
+  const SkinParts p = FindParts(m);
+  const int x0 = inset.left + 1, y0 = inset.top + 1;                    // inside the frame
+  const int x1 = width - inset.right - 1, y1 = height - inset.bottom - 1;
+  const int logoRight = x0 + 11 + 58 + 9;                               // logo with its paddings
+  const int nameRight = logoRight + 90 + 9;                             // name column with its padding
+  const int tabsRight = nameRight + 270;
+  const int spacer = std::max(0, (x1 - x0) - (tabsRight - x0) - (150 + 5) - 348);
+  const int column = tabsRight + spacer + 150 + 5;                      // the button column's left
+  const int titleBottom = y0 + 77;
+  const int statusTop = y1 - 26;
+  // The window buttons from the column's right end: close 44, then the
+  // visible one of maximise and restore, minimise, settings 32 each, feedback 33.
+  const int columnRight = column + 348;
+  const bool zoomed = !m.ControlById(103)->IsVisible();
+  std::vector<std::pair<TSControl*, NamedRect>> e = {
+      {p.title, {"title area", Rect(x0, y0, x1, titleBottom)}},
+      {m.ControlById(106), {"logo 106", Rect(x0 + 11, y0 + 9, x0 + 11 + 58, y0 + 9 + 58)}},
+      {m.ControlById(239), {"name 239", Rect(logoRight, y0 + 15, logoRight + 73, y0 + 15 + 14)}},
+      {m.ControlById(240), {"plate 240", Rect(logoRight, y0 + 15 + 14 + 7, logoRight + 84, y0 + 15 + 14 + 7 + 26)}},
+      {m.ControlById(247), {"tabs 247", Rect(nameRight, y0, tabsRight, titleBottom)}},
+      {m.ControlById(241), {"tab 241", Rect(nameRight, y0 + 2, nameRight + 90, titleBottom)}},
+      {m.ControlById(242), {"tab 242", Rect(nameRight + 90, y0 + 2, nameRight + 180, titleBottom)}},
+      {m.ControlById(243), {"tab 243", Rect(nameRight + 180, y0 + 2, tabsRight, titleBottom)}},
+      {p.mark, {"mark", Rect(column - 5 - 150, y0 + 13, column - 5, y0 + 13 + 64)}},
+      {p.column, {"button column", Rect(column, y0, columnRight, titleBottom)}},
+      {p.buttonRow, {"button row", Rect(column, y0, columnRight, y0 + 31)}},
+      {m.ControlById(105), {"close 105", Rect(columnRight - 44, y0, columnRight, y0 + 24)}},
+      {m.ControlById(zoomed ? 104 : 103),
+       {zoomed ? "restore 104" : "maximise 103", Rect(columnRight - 76, y0, columnRight - 44, y0 + 24)}},
+      {m.ControlById(102), {"minimise 102", Rect(columnRight - 108, y0, columnRight - 76, y0 + 24)}},
+      {m.ControlById(101), {"settings 101", Rect(columnRight - 140, y0, columnRight - 108, y0 + 24)}},
+      {m.ControlById(120), {"feedback 120", Rect(columnRight - 173, y0, columnRight - 140, y0 + 24)}},
+      {p.searchRow, {"search row", Rect(column, y0 + 31, column + 338, y0 + 62)}},
+      {p.field, {"search field", Rect(column, y0 + 31, column + 229, y0 + 62)}},
+      {m.ControlById(159), {"combo 159", Rect(column + 29, y0 + 31 + 11, column + 29 + 40, y0 + 62 - 2)}},
+      {m.ControlById(111), {"edit 111", Rect(column + 29 + 40 + 10, y0 + 31, column + 29 + 40 + 10 + 148, y0 + 62)}},
+      {m.ControlById(112), {"search 112", Rect(column + 229, y0 + 31, column + 229 + 46, y0 + 62)}},
+      {m.ControlById(258), {"search 258", Rect(column + 229 + 46, y0 + 31, column + 338, y0 + 62)}},
+      {p.body, {"body", Rect(x0, titleBottom, x1, statusTop)}},
+      {p.status, {"status bar", Rect(x0, statusTop, x1, y1)}},
+      {m.ControlById(107), {"link 107", Rect(x0 + 10, statusTop + 7, x0 + 10 + 50, y1)}},
+      {m.ControlById(108), {"blank 108", Rect(x0 + 10 + 50 + 4, statusTop + 7, x0 + 10 + 50 + 4 + 94, y1)}},
+      {m.ControlById(255), {"link 255", Rect(x0 + 158, statusTop + 7, x0 + 158 + 50, y1)}},
+      {m.ControlById(109), {"link 109", Rect(x0 + 208 + 10, statusTop + 7, x0 + 208 + 10 + 50, y1)}},
+      {m.ControlById(135), {"link 135", Rect(x1 - 9 - 102, statusTop + 7, x1 - 9, statusTop + 7 + 15)}},
+  };
+  return e;
+}
+
 TEST_F(MainSkinTest, LayoutAtTheWindowSize) {
   root_->Place(0, 0, 1022, 600);
-  // Title buttons sit at the right end of the title area, inside the 1-pixel frame.
-  const struct {
-    int id;
-    int left, width;
-  } row[] = {{105, 1021 - 44, 44}, {103, 1021 - 44 - 32, 32}, {102, 1021 - 44 - 64, 32}, {120, 1021 - 44 - 96 - 33, 33}};
-  for (const auto& r : row) {
-    const RECT rect = ById(r.id)->GetRect();
-    EXPECT_EQ(rect.left, r.left) << r.id;
-    EXPECT_EQ(rect.right - rect.left, r.width) << r.id;
-    EXPECT_EQ(rect.top, 1) << r.id;
-    EXPECT_EQ(rect.bottom, 25) << r.id;
+  // Every element where the layout rules put it (see ExpectedLayout): the
+  // title row from the left inside the 1-pixel frame, the window buttons and
+  // the search row at its right end, the status bar at the bottom frame
+  // with its links from the left and the download link at its right end.
+  for (const auto& e : ExpectedLayout(manager(), 1022, 600, RECT{0, 0, 0, 0})) {
+    ASSERT_NE(e.first, nullptr) << e.second.name;
+    const RECT r = e.first->GetRect();
+    EXPECT_TRUE(::EqualRect(&r, &e.second.rect)) << e.second.name << ": " << RectOf(r) << ", wanted "
+                                                 << RectOf(e.second.rect);
   }
-  // The search buttons take their widths; the status bar ends at the bottom frame.
-  EXPECT_EQ(ById(112)->GetWidth(), 46);
-  EXPECT_EQ(ById(258)->GetWidth(), 63);
-  EXPECT_EQ(ById(258)->GetRect().right, 1021 - 10);
-  const RECT status = ById(108)->GetParent()->GetRect();
-  EXPECT_EQ(status.bottom, 599);
-  EXPECT_EQ(status.top, 599 - 26);
-
-  // The title row, from the left inside the frame (x 1, y 1 to 78): the logo
-  // (padding 11,9,9,0), the name column 90 wide (padding 0,15,9,0) with the
-  // name plate and the plate below it (padding 0,7,0,0), then the tab control
-  // 270 wide whose items share it (inset 0,2,0,0). From the right: the
-  // 348-wide column of window and search buttons and the 150 x 64 mark
-  // (padding 0,13,5,0) before it. The status bar (inset 10,0,9,0) holds its
-  // links from the left and the download link at its right end.
+  // The figures at this size, as a check of the rules above.
   const struct {
     int id;
     RECT want;
   } placed[] = {
-      {106, {12, 10, 70, 68}},    {239, {79, 16, 152, 30}},   {240, {79, 37, 163, 63}},
-      {247, {178, 1, 448, 78}},   {241, {178, 3, 268, 78}},   {242, {268, 3, 358, 78}},
-      {243, {358, 3, 448, 78}},   {107, {11, 580, 61, 599}},  {108, {65, 580, 159, 599}},
+      {106, {12, 10, 70, 68}},     {239, {79, 16, 152, 30}},    {240, {79, 37, 163, 63}},
+      {247, {178, 1, 448, 78}},    {241, {178, 3, 268, 78}},    {242, {268, 3, 358, 78}},
+      {243, {358, 3, 448, 78}},    {107, {11, 580, 61, 599}},   {108, {65, 580, 159, 599}},
       {255, {159, 580, 209, 599}}, {109, {219, 580, 269, 599}}, {135, {910, 580, 1012, 595}},
+      {105, {977, 1, 1021, 25}},   {103, {945, 1, 977, 25}},    {102, {913, 1, 945, 25}},
+      {120, {848, 1, 881, 25}},    {112, {902, 32, 948, 63}},   {258, {948, 32, 1011, 63}},
   };
   for (const auto& p : placed) {
     const RECT r = ById(p.id)->GetRect();
-    EXPECT_TRUE(::EqualRect(&r, &p.want)) << p.id << ": " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    EXPECT_TRUE(::EqualRect(&r, &p.want)) << p.id << ": " << RectOf(r);
   }
+  const RECT status = ById(108)->GetParent()->GetRect();
+  EXPECT_EQ(status.bottom, 599);
+  EXPECT_EQ(status.top, 599 - 26);
   // The tab item's text part covers the item (icon and expand parts hidden).
   const RECT text = Tab(242)->TextPart()->GetRect();
   EXPECT_EQ(text.left, 268);
@@ -1225,104 +1314,6 @@ TEST(MainWindowPicture, ShownByTheShowCommand) {
 }
 
 // --- The main window's layout at three sizes ------------------------------------------------
-
-// A rectangle, named for failure messages.
-struct NamedRect {
-  std::string name;
-  RECT rect;
-};
-
-// The skin's elements that carry no id, found from their neighbours.
-struct SkinParts {
-  TSControl* title = nullptr;      // the title area (logo, name, tabs, mark, buttons)
-  TSControl* mark = nullptr;       // the 150 x 64 picture before the button column
-  TSControl* column = nullptr;     // the 348-wide column of window buttons and search row
-  TSControl* buttonRow = nullptr;  // its first row
-  TSControl* searchRow = nullptr;  // its second row
-  TSControl* field = nullptr;      // the white search field holding combo and edit
-  TSControl* body = nullptr;       // the empty body
-  TSControl* status = nullptr;     // the status bar
-};
-
-TSControl* ChildOf(TSControl* control, int index) {
-  TSContainer* container = control != nullptr ? dynamic_cast<TSContainer*>(control) : nullptr;
-  return container != nullptr ? container->ChildAt(index) : nullptr;
-}
-
-SkinParts FindParts(TSAnimationManager& manager) {
-  SkinParts p;
-  TSControl* logo = manager.ControlById(106);
-  TSControl* link = manager.ControlById(107);
-  TSControl* feedback = manager.ControlById(120);
-  if (logo == nullptr || link == nullptr || feedback == nullptr) return p;
-  p.title = logo->GetParent();
-  p.mark = ChildOf(p.title, 4);
-  p.buttonRow = feedback->GetParent();
-  p.column = p.buttonRow->GetParent();
-  p.searchRow = ChildOf(p.column, 1);
-  p.field = manager.ControlById(159) != nullptr ? manager.ControlById(159)->GetParent() : nullptr;
-  p.status = link->GetParent();
-  p.body = ChildOf(p.status->GetParent(), 1);
-  return p;
-}
-
-RECT Rect(int l, int t, int r, int b) { return RECT{l, t, r, b}; }
-
-// Where the layouts put the main window's elements in a client area of
-// |width| x |height| whose root has |inset|: the skin's widths, heights and
-// paddings added up from the frame's edges (a 1-pixel frame inside the
-// root's inset). The title row's one stretchable spacer takes what the fixed
-// elements (950 pixels with their paddings) leave, never less than nothing.
-std::vector<std::pair<TSControl*, NamedRect>> ExpectedLayout(TSAnimationManager& m, int width, int height,
-                                                             const RECT& inset) {
-  const SkinParts p = FindParts(m);
-  const int x0 = inset.left + 1, y0 = inset.top + 1;                    // inside the frame
-  const int x1 = width - inset.right - 1, y1 = height - inset.bottom - 1;
-  const int logoRight = x0 + 11 + 58 + 9;                               // logo with its paddings
-  const int nameRight = logoRight + 90 + 9;                             // name column with its padding
-  const int tabsRight = nameRight + 270;
-  const int spacer = std::max(0, (x1 - x0) - (tabsRight - x0) - (150 + 5) - 348);
-  const int column = tabsRight + spacer + 150 + 5;                      // the button column's left
-  const int titleBottom = y0 + 77;
-  const int statusTop = y1 - 26;
-  // The window buttons from the column's right end: close 44, then the
-  // visible one of maximise and restore, minimise, settings 32 each, feedback 33.
-  const int columnRight = column + 348;
-  const bool zoomed = !m.ControlById(103)->IsVisible();
-  std::vector<std::pair<TSControl*, NamedRect>> e = {
-      {p.title, {"title area", Rect(x0, y0, x1, titleBottom)}},
-      {m.ControlById(106), {"logo 106", Rect(x0 + 11, y0 + 9, x0 + 11 + 58, y0 + 9 + 58)}},
-      {m.ControlById(239), {"name 239", Rect(logoRight, y0 + 15, logoRight + 73, y0 + 15 + 14)}},
-      {m.ControlById(240), {"plate 240", Rect(logoRight, y0 + 15 + 14 + 7, logoRight + 84, y0 + 15 + 14 + 7 + 26)}},
-      {m.ControlById(247), {"tabs 247", Rect(nameRight, y0, tabsRight, titleBottom)}},
-      {m.ControlById(241), {"tab 241", Rect(nameRight, y0 + 2, nameRight + 90, titleBottom)}},
-      {m.ControlById(242), {"tab 242", Rect(nameRight + 90, y0 + 2, nameRight + 180, titleBottom)}},
-      {m.ControlById(243), {"tab 243", Rect(nameRight + 180, y0 + 2, tabsRight, titleBottom)}},
-      {p.mark, {"mark", Rect(column - 5 - 150, y0 + 13, column - 5, y0 + 13 + 64)}},
-      {p.column, {"button column", Rect(column, y0, columnRight, titleBottom)}},
-      {p.buttonRow, {"button row", Rect(column, y0, columnRight, y0 + 31)}},
-      {m.ControlById(105), {"close 105", Rect(columnRight - 44, y0, columnRight, y0 + 24)}},
-      {m.ControlById(zoomed ? 104 : 103),
-       {zoomed ? "restore 104" : "maximise 103", Rect(columnRight - 76, y0, columnRight - 44, y0 + 24)}},
-      {m.ControlById(102), {"minimise 102", Rect(columnRight - 108, y0, columnRight - 76, y0 + 24)}},
-      {m.ControlById(101), {"settings 101", Rect(columnRight - 140, y0, columnRight - 108, y0 + 24)}},
-      {m.ControlById(120), {"feedback 120", Rect(columnRight - 173, y0, columnRight - 140, y0 + 24)}},
-      {p.searchRow, {"search row", Rect(column, y0 + 31, column + 338, y0 + 62)}},
-      {p.field, {"search field", Rect(column, y0 + 31, column + 229, y0 + 62)}},
-      {m.ControlById(159), {"combo 159", Rect(column + 29, y0 + 31 + 11, column + 29 + 40, y0 + 62 - 2)}},
-      {m.ControlById(111), {"edit 111", Rect(column + 29 + 40 + 10, y0 + 31, column + 29 + 40 + 10 + 148, y0 + 62)}},
-      {m.ControlById(112), {"search 112", Rect(column + 229, y0 + 31, column + 229 + 46, y0 + 62)}},
-      {m.ControlById(258), {"search 258", Rect(column + 229 + 46, y0 + 31, column + 338, y0 + 62)}},
-      {p.body, {"body", Rect(x0, titleBottom, x1, statusTop)}},
-      {p.status, {"status bar", Rect(x0, statusTop, x1, y1)}},
-      {m.ControlById(107), {"link 107", Rect(x0 + 10, statusTop + 7, x0 + 10 + 50, y1)}},
-      {m.ControlById(108), {"blank 108", Rect(x0 + 10 + 50 + 4, statusTop + 7, x0 + 10 + 50 + 4 + 94, y1)}},
-      {m.ControlById(255), {"link 255", Rect(x0 + 158, statusTop + 7, x0 + 158 + 50, y1)}},
-      {m.ControlById(109), {"link 109", Rect(x0 + 208 + 10, statusTop + 7, x0 + 208 + 10 + 50, y1)}},
-      {m.ControlById(135), {"link 135", Rect(x1 - 9 - 102, statusTop + 7, x1 - 9, statusTop + 7 + 15)}},
-  };
-  return e;
-}
 
 // Checks that |hwnd|'s window region is its whole |width| x |height| client
 // area with the four corners rounded by a 5-pixel ellipse.
