@@ -5,6 +5,9 @@
 // would. They run with the Chinese ANSI code page (936), as on the users'
 // machines.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 
 #include "tests/app/MainWindowFixture.h"
 
@@ -388,6 +391,597 @@ TEST_F(MainWindowButtonsTest, CloseButtonOfTheMaximisedWindowEndsTheProgram) {
   EXPECT_TRUE(WaitUntil([&] { return (glyph = Glyph(main, kCloseButton)) == closeGlyph; }, 5000)) << glyph;
   ClickButton(main, kCloseButton);
   EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+}
+
+}  // namespace
+
+// --- Tooltips, tabs, the search box and the search-type drop-down of the shown window -------
+
+namespace {
+
+using kimzu_test::CaptureScreen;
+using kimzu_test::ClickAt;
+using kimzu_test::MovePointer;
+
+const wchar_t kTitleType[] = L"\x4E66\x540D";   // 书名
+const wchar_t kAuthorType[] = L"\x4F5C\x8005";  // 作者
+
+// Where the pointer rests when it is off the restored window.
+const POINT kParked = {1270, 1015};
+
+int Channel(DWORD c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+
+// |over| blended with white at |alpha| (0..255), as a translucent white cell draws.
+DWORD WhiteOver(DWORD over, int alpha) {
+  DWORD out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int c = Channel(over, shift);
+    out |= static_cast<DWORD>(c + (255 - c) * alpha / 255) << shift;
+  }
+  return out;
+}
+
+// The largest difference of one channel between two colours.
+int Distance(DWORD a, DWORD b) {
+  int most = 0;
+  for (int shift = 0; shift < 24; shift += 8) most = std::max(most, std::abs(Channel(a, shift) - Channel(b, shift)));
+  return most;
+}
+
+std::string Hex(DWORD c) {
+  char text[16];
+  wsprintfA(text, "%06lx", c);
+  return text;
+}
+
+// A rectangle of pixels (0x00RRGGBB), read from the screen or drawn here.
+struct Shot {
+  int width = 0;
+  int height = 0;
+  std::vector<DWORD> pixels;
+  bool empty() const { return pixels.empty(); }
+  DWORD At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+Shot ScreenShot(const RECT& screen) {
+  Shot shot;
+  shot.pixels = CaptureScreen(screen);
+  if (!shot.empty()) {
+    shot.width = screen.right - screen.left;
+    shot.height = screen.bottom - screen.top;
+  }
+  return shot;
+}
+
+// The colours of text in |shot|: the backdrop is the commonest colour, the
+// text colour the one farthest from it.
+struct TextColours {
+  DWORD backdrop = 0;
+  DWORD text = 0;
+  bool operator<(const TextColours& other) const {
+    return backdrop != other.backdrop ? backdrop < other.backdrop : text < other.text;
+  }
+};
+
+TextColours ColoursOf(const Shot& shot) {
+  TextColours colours;
+  if (shot.empty()) return colours;
+  std::map<DWORD, int> seen;
+  for (DWORD p : shot.pixels) ++seen[p];
+  colours.backdrop = shot.pixels[0];
+  for (const auto& s : seen) {
+    if (s.second > seen[colours.backdrop]) colours.backdrop = s.first;
+  }
+  colours.text = colours.backdrop;
+  for (DWORD p : shot.pixels) {
+    if (Distance(p, colours.backdrop) > Distance(colours.text, colours.backdrop)) colours.text = p;
+  }
+  return colours;
+}
+
+// Which pixels of |shot| are text of |colours|: those that hold at least
+// half of the text colour (smoothed glyph edges hold less). Nothing is ink
+// when the text colour hardly stands out from the backdrop.
+struct InkMask {
+  int width = 0;
+  int height = 0;
+  std::vector<bool> ink;
+  int count = 0;
+  bool At(int x, int y) const { return ink[static_cast<size_t>(y) * width + x]; }
+};
+
+InkMask MaskOf(const Shot& shot, const TextColours& colours) {
+  InkMask mask;
+  mask.width = shot.width;
+  mask.height = shot.height;
+  mask.ink.assign(shot.pixels.size(), false);
+  if (shot.empty() || Distance(colours.text, colours.backdrop) < 48) return mask;
+  // The channel in which the text stands out most measures the mix.
+  int k = 0;
+  for (int shift = 8; shift < 24; shift += 8) {
+    if (std::abs(Channel(colours.text, shift) - Channel(colours.backdrop, shift)) >
+        std::abs(Channel(colours.text, k) - Channel(colours.backdrop, k))) {
+      k = shift;
+    }
+  }
+  const double span = Channel(colours.text, k) - Channel(colours.backdrop, k);
+  for (size_t i = 0; i < shot.pixels.size(); ++i) {
+    if ((Channel(shot.pixels[i], k) - Channel(colours.backdrop, k)) / span >= 0.5) {
+      mask.ink[i] = true;
+      ++mask.count;
+    }
+  }
+  return mask;
+}
+
+// |mask| cut down to the smallest rectangle holding all its ink.
+InkMask Cropped(const InkMask& mask) {
+  int left = mask.width, top = mask.height, right = 0, bottom = 0;
+  for (int y = 0; y < mask.height; ++y) {
+    for (int x = 0; x < mask.width; ++x) {
+      if (!mask.At(x, y)) continue;
+      left = std::min(left, x);
+      top = std::min(top, y);
+      right = std::max(right, x + 1);
+      bottom = std::max(bottom, y + 1);
+    }
+  }
+  InkMask out;
+  if (right <= left) return out;
+  out.width = right - left;
+  out.height = bottom - top;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) out.ink.push_back(mask.At(x, y));
+  }
+  out.count = mask.count;
+  return out;
+}
+
+// |text| as the skin's default font (宋体, 12 pixels) draws it in
+// |colours|, with the font made here the way the program makes its fonts.
+InkMask Rendered(const wchar_t* text, const TextColours& colours) {
+  const int w = 96, h = 32;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  LOGFONTW lf = {};
+  ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
+  lstrcpynW(lf.lfFaceName, L"\x5B8B\x4F53", LF_FACESIZE);  // 宋体
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfHeight = -12;
+  Shot shot;
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  void* bits = nullptr;
+  HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HFONT font = ::CreateFontIndirectW(&lf);
+  if (dc != nullptr && bitmap != nullptr && font != nullptr) {
+    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = ::SelectObject(dc, font);
+    RECT all = {0, 0, w, h};
+    const DWORD b = colours.backdrop, t = colours.text;
+    HBRUSH backdrop = ::CreateSolidBrush(RGB(Channel(b, 16), Channel(b, 8), Channel(b, 0)));
+    if (backdrop != nullptr) {
+      ::FillRect(dc, &all, backdrop);
+      ::DeleteObject(backdrop);
+    }
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(Channel(t, 16), Channel(t, 8), Channel(t, 0)));
+    ::TextOutW(dc, 8, 8, text, lstrlenW(text));
+    ::GdiFlush();
+    const DWORD* p = static_cast<const DWORD*>(bits);
+    shot.width = w;
+    shot.height = h;
+    shot.pixels.assign(p, p + w * h);
+    for (DWORD& pixel : shot.pixels) pixel &= 0xFFFFFF;
+    ::SelectObject(dc, oldFont);
+    ::SelectObject(dc, oldBitmap);
+  }
+  if (font != nullptr) ::DeleteObject(font);
+  if (bitmap != nullptr) ::DeleteObject(bitmap);
+  if (dc != nullptr) ::DeleteDC(dc);
+  return Cropped(MaskOf(shot, colours));
+}
+
+// How well |reference| (cropped) fits the ink of |target| at the best place
+// inside it: shared ink over all ink within the reference's box there, 0
+// (nothing alike) to 1 (the same pixels).
+double Fit(const InkMask& reference, const InkMask& target) {
+  double best = 0;
+  if (reference.count == 0) return 0;
+  for (int oy = 0; oy + reference.height <= target.height; ++oy) {
+    for (int ox = 0; ox + reference.width <= target.width; ++ox) {
+      int shared = 0, inBox = 0;
+      for (int y = 0; y < reference.height; ++y) {
+        for (int x = 0; x < reference.width; ++x) {
+          const bool t = target.At(ox + x, oy + y);
+          inBox += t ? 1 : 0;
+          shared += t && reference.At(x, y) ? 1 : 0;
+        }
+      }
+      const int all = reference.count + inBox - shared;
+      if (all > 0) best = std::max(best, static_cast<double>(shared) / all);
+    }
+  }
+  return best;
+}
+
+// Which of the two search types |shot| shows: kTitleType, kAuthorType, or
+// empty when it shows neither clearly (nothing, or something else).
+struct TypeShown {
+  std::wstring type;
+  double title = 0;
+  double author = 0;
+  int ink = 0;
+  std::string picture;  // the ink, one text line per row ('#' ink, '.' not)
+  std::string Describe() const {
+    char text[96];
+    sprintf(text, "fit to the title type %.2f, to the author type %.2f, %d ink pixels:\n", title, author, ink);
+    return text + picture;
+  }
+};
+
+TypeShown ShownType(const Shot& shot) {
+  // Both types drawn here in the colours that |shot| shows.
+  static std::map<TextColours, std::pair<InkMask, InkMask>> references;
+  const TextColours colours = ColoursOf(shot);
+  if (references.find(colours) == references.end()) {
+    references[colours] = std::make_pair(Rendered(kTitleType, colours), Rendered(kAuthorType, colours));
+  }
+  const InkMask& title = references[colours].first;
+  const InkMask& author = references[colours].second;
+  const InkMask mask = MaskOf(shot, colours);
+  TypeShown shown;
+  shown.ink = mask.count;
+  for (int y = 0; y < mask.height; ++y) {
+    for (int x = 0; x < mask.width; ++x) shown.picture.push_back(mask.At(x, y) ? '#' : '.');
+    shown.picture.push_back('\n');
+  }
+  shown.title = Fit(title, mask);
+  shown.author = Fit(author, mask);
+  if (shown.title >= 0.6 && shown.author <= shown.title - 0.2) shown.type = kTitleType;
+  if (shown.author >= 0.6 && shown.title <= shown.author - 0.2) shown.type = kAuthorType;
+  return shown;
+}
+
+// The end-to-end fixture for the shown window's skin, driven with the real
+// pointer and keyboard through the system's input queue.
+class MainWindowE2ETest : public MainWindowButtonsTest {
+ protected:
+  void TearDown() override {
+    MovePointer(kParked.x, kParked.y);
+    MainWindowButtonsTest::TearDown();
+  }
+
+  DWORD ProcessId() const { return ::GetProcessId(process_.Get()); }
+
+  // A client rectangle of |main| on the screen.
+  static RECT OnScreen(HWND main, RECT r) {
+    ::MapWindowPoints(main, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+  static POINT MiddleOnScreen(HWND main, const RECT& client) {
+    const RECT r = OnScreen(main, client);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  static std::string Text(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+  }
+  // The pixels of a client rectangle of |main| as the screen shows them.
+  static Shot Capture(HWND main, const RECT& client) { return ScreenShot(OnScreen(main, client)); }
+  // Clicks the middle of a client rectangle of |main| with the real pointer.
+  static bool ClickIn(HWND main, const RECT& client) {
+    const POINT p = MiddleOnScreen(main, client);
+    return ClickAt(p.x, p.y);
+  }
+  // Moves the real pointer to the empty body of the window.
+  static bool PointerToBody(HWND main) { return MovePointer(BodyOnScreen(main).x, BodyOnScreen(main).y); }
+  static POINT BodyOnScreen(HWND main) {
+    RECT client;
+    ::GetClientRect(main, &client);
+    return MiddleOnScreen(main, RECT{client.right / 2 - 10, client.bottom / 2 - 10, client.right / 2 + 10,
+                                     client.bottom / 2 + 10});
+  }
+
+  // The title-row button |id| (120 feedback and 101 settings left of the
+  // three window buttons, 33 and 32 wide), in client coordinates.
+  static RECT TitleButtonRect(HWND main, int id) {
+    if (id != 101 && id != 120) return ButtonRect(main, id);
+    const RECT minimize = ButtonRect(main, kMinimizeButton);
+    const int right = id == 101 ? minimize.left : minimize.left - 32;
+    return RECT{right - (id == 101 ? 32 : 33), minimize.top, right, minimize.bottom};
+  }
+  // The search row of the restored window (second row of the 348-wide column
+  // at the right end, y 32 to 63): the combo (x from 320 to 280 before the
+  // right edge, y 43 to 61) and the edit's text area (from 270 to 124
+  // before the right edge, y 42 to 61).
+  static RECT ComboRect(HWND main) {
+    RECT client;
+    ::GetClientRect(main, &client);
+    return RECT{client.right - 320, 43, client.right - 280, 61};
+  }
+  static RECT SearchTextArea(HWND main) {
+    RECT client;
+    ::GetClientRect(main, &client);
+    return RECT{client.right - 270, 42, client.right - 124, 61};
+  }
+
+  // The visible tooltip windows of the program.
+  std::vector<HWND> ShownToolTips() const {
+    std::vector<HWND> tips;
+    for (HWND hwnd : kimzu_test::ProcessWindows(ProcessId(), true)) {
+      if (kimzu_test::ClassOf(hwnd) == L"tooltips_class32") tips.push_back(hwnd);
+    }
+    return tips;
+  }
+
+  // Rests the real pointer on title button |id| and checks that the
+  // program's tooltip shows |tip| once the 400 ms delay has passed, and not
+  // before.
+  void ExpectToolTip(HWND main, int id, const wchar_t* tip) {
+    const POINT at = MiddleOnScreen(main, TitleButtonRect(main, id));
+    const DWORD start = ::GetTickCount();
+    ASSERT_TRUE(MovePointer(at.x, at.y));
+    ::Sleep(100);
+    const bool early = !ShownToolTips().empty();
+    const DWORD looked = ::GetTickCount() - start;
+    // Only a look taken well inside the delay says anything.
+    if (looked < 300) {
+      EXPECT_FALSE(early) << "a tooltip " << looked << " ms after the pointer came";
+    }
+    HWND shown = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const std::vector<HWND> tips = ShownToolTips();
+          shown = tips.empty() ? nullptr : tips[0];
+          return shown != nullptr;
+        },
+        10000))
+        << "no tooltip for " << id;
+    // The program hears of the pointer after |start|: the delay cannot have passed before.
+    EXPECT_GE(::GetTickCount() - start, 350u);
+    EXPECT_EQ(1u, ShownToolTips().size());
+    EXPECT_EQ(std::wstring(tip), kimzu_test::TextOf(shown));
+    // It stays while the pointer rests.
+    ::Sleep(300);
+    EXPECT_TRUE(::IsWindowVisible(shown));
+  }
+};
+
+TEST_F(MainWindowE2ETest, ThePointerRestingOnATitleButtonShowsItsTooltipAfterTheDelay) {
+  const HWND main = StartShown();
+  ASSERT_NE(nullptr, main);
+  RECT window;
+  ::GetWindowRect(main, &window);
+  ASSERT_FALSE(::PtInRect(&window, kParked)) << Text(window);
+  EXPECT_TRUE(ShownToolTips().empty());
+  const struct {
+    int id;
+    const wchar_t* tip;
+  } buttons[] = {{kMinimizeButton, L"最小化"}, {kMaximizeButton, L"最大化"}, {kCloseButton, L"关闭"},
+                 {101, L"设置"}, {120, L"反馈"}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.id);
+    ExpectToolTip(main, b.id, b.tip);
+    // Leaving the window hides it.
+    ASSERT_TRUE(MovePointer(kParked.x, kParked.y));
+    EXPECT_TRUE(WaitUntil([&] { return ShownToolTips().empty(); }, 5000));
+  }
+  EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 0));
+}
+
+TEST_F(MainWindowE2ETest, TheRestoreButtonOfTheMaximisedWindowShowsItsTooltip) {
+  const HWND main = StartShown();
+  ASSERT_NE(nullptr, main);
+  ClickButton(main, kMaximizeButton);
+  ASSERT_TRUE(WaitUntil([&] { return ::IsZoomed(main) != FALSE; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return Ink(Glyph(main, kRestoreButton)) >= 20; }, 5000));
+  ExpectToolTip(main, kRestoreButton, L"还原");
+  // The pointer moving on to the body hides it.
+  ASSERT_TRUE(PointerToBody(main));
+  EXPECT_TRUE(WaitUntil([&] { return ShownToolTips().empty(); }, 5000));
+}
+
+// The tab images (298-300) hold three 90 x 75 cells: selected (white at
+// alpha 70), normal (clear) and hot (white at alpha 35), each with an opaque
+// square of the tab's own colour at x 30-60, y 14-44. The tabs sit in a row
+// from x 178, 90 wide, y 3 to 78, whatever the window's width.
+const struct {
+  int id;
+  DWORD square;
+} kTabs[] = {{241, 0x78DC8C}, {242, 0xFFC450}, {243, 0xF08282}};
+
+RECT TabRect(int i) { return RECT{178 + 90 * i, 3, 268 + 90 * i, 78}; }
+
+// The look of each tab as the screen shows it, as "241:selected 242:normal
+// 243:normal": a point of each tab's clear area against the backdrop just
+// left of the tab control on the same row (the backdrop changes only from
+// row to row), and each tab's square.
+std::string TabLooks(HWND main) {
+  const RECT strip = {170, 0, 460, 80};
+  RECT screen = strip;
+  ::MapWindowPoints(main, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+  const Shot shot = ScreenShot(screen);
+  if (shot.empty()) return "unreadable";
+  std::string looks;
+  for (int i = 0; i < 3; ++i) {
+    const RECT r = TabRect(i);
+    const int y = r.top + 5;
+    const DWORD backdrop = shot.At(175 - strip.left, y);
+    const DWORD seen = shot.At(r.left + 5 - strip.left, y);
+    std::string look = Hex(seen) + " over " + Hex(backdrop);
+    if (Distance(seen, backdrop) <= 3) look = "normal";
+    if (Distance(seen, WhiteOver(backdrop, 35)) <= 3) look = "hot";
+    if (Distance(seen, WhiteOver(backdrop, 70)) <= 3) look = "selected";
+    const DWORD square = shot.At(r.left + 45 - strip.left, r.top + 30);
+    if (square != kTabs[i].square) look += " square " + Hex(square);
+    looks += (i > 0 ? " " : "") + std::to_string(kTabs[i].id) + ":" + look;
+  }
+  return looks;
+}
+
+TEST_F(MainWindowE2ETest, ClickingATabSelectsItAndTheOthersLoseTheSelectedLook) {
+  const HWND main = StartShown();
+  ASSERT_NE(nullptr, main);
+  std::string looks;
+  EXPECT_TRUE(WaitUntil([&] { return (looks = TabLooks(main)) == "241:normal 242:normal 243:normal"; }, 5000))
+      << looks;
+  // The pointer resting on a tab shows its hot look, until it moves on.
+  const POINT onFirst = MiddleOnScreen(main, TabRect(0));
+  ASSERT_TRUE(MovePointer(onFirst.x, onFirst.y));
+  EXPECT_TRUE(WaitUntil([&] { return (looks = TabLooks(main)) == "241:hot 242:normal 243:normal"; }, 5000))
+      << looks;
+  ASSERT_TRUE(PointerToBody(main));
+  EXPECT_TRUE(WaitUntil([&] { return (looks = TabLooks(main)) == "241:normal 242:normal 243:normal"; }, 5000))
+      << looks;
+  const struct {
+    int clicked;
+    const char* looks;
+  } steps[] = {{1, "241:normal 242:selected 243:normal"},
+               {0, "241:selected 242:normal 243:normal"},
+               {2, "241:normal 242:normal 243:selected"},
+               {2, "241:normal 242:normal 243:selected"},  // a selected tab stays selected
+               {1, "241:normal 242:selected 243:normal"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(kTabs[step.clicked].id);
+    ASSERT_TRUE(ClickIn(main, TabRect(step.clicked)));
+    ASSERT_TRUE(PointerToBody(main));
+    EXPECT_TRUE(WaitUntil([&] { return (looks = TabLooks(main)) == step.looks; }, 5000)) << looks;
+  }
+  EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 0));
+}
+
+}  // namespace
+
+namespace {
+
+// The visible child windows of |parent|.
+std::vector<HWND> VisibleChildren(HWND parent) {
+  std::vector<HWND> children;
+  for (HWND child = ::GetWindow(parent, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (::IsWindowVisible(child)) children.push_back(child);
+  }
+  return children;
+}
+
+// The pixels of |shot| that are not pure white.
+int NotWhite(const Shot& shot) {
+  return static_cast<int>(std::count_if(shot.pixels.begin(), shot.pixels.end(), [](DWORD p) { return p != 0xFFFFFF; }));
+}
+
+TEST_F(MainWindowE2ETest, TheSearchBoxOpensANativeEditThatTakesTypedTextAndKeepsIt) {
+  const HWND main = StartShown();
+  ASSERT_NE(nullptr, main);
+  const RECT area = SearchTextArea(main);
+  // Idle and empty: the white field alone, no window over it.
+  EXPECT_TRUE(VisibleChildren(main).empty());
+  const Shot idle = Capture(main, area);
+  ASSERT_FALSE(idle.empty());
+  EXPECT_EQ(0, NotWhite(idle));
+
+  // A click on the field opens a system edit window exactly over it.
+  ASSERT_TRUE(ClickIn(main, area));
+  HWND edit = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::vector<HWND> children = VisibleChildren(main);
+        edit = children.size() == 1 ? children[0] : nullptr;
+        return edit != nullptr;
+      },
+      5000));
+  // A system edit answers edit messages (any other window answers 0).
+  EXPECT_GT(::SendMessageW(edit, EM_GETLIMITTEXT, 0, 0), 0) << kimzu_test::ToUtf8(kimzu_test::ClassOf(edit));
+  RECT placed;
+  ::GetWindowRect(edit, &placed);
+  const RECT wanted = OnScreen(main, area);
+  EXPECT_TRUE(::EqualRect(&placed, &wanted)) << Text(placed) << " over " << Text(wanted);
+  EXPECT_TRUE(kimzu_test::TextOf(edit).empty());
+
+  // What the keyboard types goes into it, Latin and Chinese alike.
+  const std::wstring typed = L"Kimzu \x4F5C\x8005";
+  ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == main; }, 5000));
+  ASSERT_TRUE(kimzu_test::TypeText(typed));
+  std::wstring text;
+  EXPECT_TRUE(WaitUntil([&] { return (text = kimzu_test::TextOf(edit)) == typed; }, 5000))
+      << kimzu_test::ToUtf8(text);
+
+  // A click on the body takes the focus away: the window goes, the field
+  // keeps the text and paints it itself.
+  const POINT body = BodyOnScreen(main);
+  ASSERT_TRUE(ClickAt(body.x, body.y));
+  EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(edit) || !::IsWindowVisible(edit); }, 5000));
+  int ink = 0;
+  EXPECT_TRUE(WaitUntil([&] { return (ink = NotWhite(Capture(main, area))) >= 40; }, 5000)) << ink;
+
+  // The next click opens it again on the kept text.
+  ASSERT_TRUE(ClickIn(main, area));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::vector<HWND> children = VisibleChildren(main);
+        edit = children.size() == 1 ? children[0] : nullptr;
+        return edit != nullptr;
+      },
+      5000));
+  EXPECT_TRUE(WaitUntil([&] { return (text = kimzu_test::TextOf(edit)) == typed; }, 5000))
+      << kimzu_test::ToUtf8(text);
+  EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 0));
+}
+
+TEST_F(MainWindowE2ETest, TheSearchTypeDropDownListsBothTypesAndAClickChoosesTheAuthorType) {
+  const HWND main = StartShown();
+  ASSERT_NE(nullptr, main);
+  const RECT combo = ComboRect(main);
+  // Closed, it shows the title type.
+  TypeShown shown;
+  EXPECT_TRUE(WaitUntil([&] { return (shown = ShownType(Capture(main, combo))).type == kTitleType; }, 5000))
+      << shown.Describe();
+
+  // A click opens one new top-level window of the program under the combo,
+  // as wide as it.
+  const std::vector<HWND> before = kimzu_test::ProcessWindows(ProcessId(), true);
+  ASSERT_TRUE(ClickIn(main, combo));
+  HWND list = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        std::vector<HWND> added;
+        for (HWND hwnd : kimzu_test::ProcessWindows(ProcessId(), true)) {
+          if (std::find(before.begin(), before.end(), hwnd) == before.end()) added.push_back(hwnd);
+        }
+        list = added.size() == 1 ? added[0] : nullptr;
+        return list != nullptr;
+      },
+      5000));
+  RECT placed;
+  ::GetWindowRect(list, &placed);
+  const RECT under = OnScreen(main, combo);
+  EXPECT_EQ(under.left, placed.left) << Text(placed);
+  EXPECT_EQ(under.bottom, placed.top) << Text(placed);
+  EXPECT_EQ(under.right - under.left, placed.right - placed.left) << Text(placed);
+  ASSERT_GE(placed.bottom - placed.top, 47) << Text(placed);
+
+  // It lists the title type above the author type: two rows of 22 inside a
+  // 2-pixel inset, 1 apart.
+  const struct {
+    int top;
+    const wchar_t* type;
+  } rows[] = {{2, kTitleType}, {25, kAuthorType}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.top);
+    const RECT item = {placed.left + 2, placed.top + row.top, placed.right - 2, placed.top + row.top + 22};
+    EXPECT_TRUE(WaitUntil([&] { return (shown = ShownType(ScreenShot(item))).type == row.type; }, 5000))
+        << shown.Describe();
+  }
+
+  // A click on the author type closes the list, and the combo shows it.
+  ASSERT_TRUE(ClickAt(placed.left + 20, placed.top + 25 + 11));
+  EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(list) || !::IsWindowVisible(list); }, 5000));
+  ASSERT_TRUE(PointerToBody(main));
+  EXPECT_TRUE(WaitUntil([&] { return (shown = ShownType(Capture(main, combo))).type == kAuthorType; }, 5000))
+      << shown.Describe();
+  EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 0));
 }
 
 }  // namespace

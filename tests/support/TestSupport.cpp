@@ -3,6 +3,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace kimzu_test {
@@ -289,6 +290,177 @@ std::wstring ScenarioUrl(const std::string& tag, const std::string& scenario, bo
   const std::string url = std::string(secure ? "https://127.0.0.1:9090" : "http://127.0.0.1:9091") + "/t/" + tag +
                           "/" + scenario;
   return std::wstring(url.begin(), url.end());
+}
+
+}  // namespace kimzu_test
+
+// --- The screen, the real pointer and the keyboard -----------------------------------------
+
+namespace kimzu_test {
+
+namespace {
+
+// The screen's device context, released when it goes.
+class ScreenDc {
+ public:
+  ScreenDc() : dc_(::GetDC(nullptr)) {}
+  ~ScreenDc() {
+    if (dc_ != nullptr) ::ReleaseDC(nullptr, dc_);
+  }
+  ScreenDc(const ScreenDc&) = delete;
+  ScreenDc& operator=(const ScreenDc&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+// A memory device context compatible with |reference|, deleted when it goes.
+class MemoryDc {
+ public:
+  explicit MemoryDc(HDC reference) : dc_(::CreateCompatibleDC(reference)) {}
+  ~MemoryDc() {
+    if (dc_ != nullptr) ::DeleteDC(dc_);
+  }
+  MemoryDc(const MemoryDc&) = delete;
+  MemoryDc& operator=(const MemoryDc&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+// A GDI object selected into a device context, deselected and deleted when it goes.
+class SelectedBitmap {
+ public:
+  SelectedBitmap(HDC dc, HBITMAP bitmap)
+      : dc_(dc), bitmap_(bitmap), old_(bitmap != nullptr ? ::SelectObject(dc, bitmap) : nullptr) {}
+  ~SelectedBitmap() {
+    if (bitmap_ == nullptr) return;
+    ::SelectObject(dc_, old_);
+    ::DeleteObject(bitmap_);
+  }
+  SelectedBitmap(const SelectedBitmap&) = delete;
+  SelectedBitmap& operator=(const SelectedBitmap&) = delete;
+  bool ok() const { return bitmap_ != nullptr; }
+
+ private:
+  HDC dc_;
+  HBITMAP bitmap_;
+  HGDIOBJ old_;
+};
+
+bool SendMouse(DWORD flags) {
+  INPUT input = {};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  return ::SendInput(1, &input, sizeof(INPUT)) == 1;
+}
+
+}  // namespace
+
+std::vector<DWORD> CaptureScreen(const RECT& screenRect) {
+  const int w = screenRect.right - screenRect.left, h = screenRect.bottom - screenRect.top;
+  if (w <= 0 || h <= 0) return {};
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  ScreenDc screen;
+  MemoryDc memory(screen.get());
+  if (screen.get() == nullptr || memory.get() == nullptr) return {};
+  void* bits = nullptr;
+  SelectedBitmap bitmap(memory.get(), ::CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap.ok() ||
+      !::BitBlt(memory.get(), 0, 0, w, h, screen.get(), screenRect.left, screenRect.top, SRCCOPY)) {
+    return {};
+  }
+  ::GdiFlush();
+  const DWORD* p = static_cast<const DWORD*>(bits);
+  std::vector<DWORD> pixels(p, p + w * h);
+  for (DWORD& pixel : pixels) pixel &= 0xFFFFFF;
+  return pixels;
+}
+
+bool MovePointer(int x, int y) {
+  if (!::SetCursorPos(x, y)) return false;
+  // A move of nothing: the window under the pointer hears of it at once.
+  if (!SendMouse(MOUSEEVENTF_MOVE)) return false;
+  POINT at = {};
+  return ::GetCursorPos(&at) && at.x == x && at.y == y;
+}
+
+bool ClickAt(int x, int y) {
+  if (!MovePointer(x, y)) return false;
+  return SendMouse(MOUSEEVENTF_LEFTDOWN) && SendMouse(MOUSEEVENTF_LEFTUP);
+}
+
+bool TypeText(const std::wstring& text) {
+  for (wchar_t ch : text) {
+    INPUT keys[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      keys[i].type = INPUT_KEYBOARD;
+      keys[i].ki.wScan = ch;
+      keys[i].ki.dwFlags = KEYEVENTF_UNICODE | (i == 1 ? KEYEVENTF_KEYUP : 0);
+    }
+    if (::SendInput(2, keys, sizeof(INPUT)) != 2) return false;
+  }
+  return true;
+}
+
+namespace {
+
+struct ProcessWindowSearch {
+  DWORD processId;
+  bool visibleOnly;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectProcessWindow(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<ProcessWindowSearch*>(param);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(hwnd, &owner);
+  if (owner == search->processId && (!search->visibleOnly || ::IsWindowVisible(hwnd))) {
+    search->found.push_back(hwnd);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> ProcessWindows(DWORD processId, bool visibleOnly) {
+  ProcessWindowSearch search{processId, visibleOnly, {}};
+  ::EnumWindows(&CollectProcessWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::wstring ClassOf(HWND hwnd) {
+  wchar_t name[256] = {};
+  ::GetClassNameW(hwnd, name, 256);
+  return name;
+}
+
+std::string ToUtf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                      nullptr);
+  std::string out(n, '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring TextOf(HWND hwnd) {
+  DWORD_PTR length = 0;
+  if (!::SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return std::wstring();
+  std::vector<wchar_t> buffer(length + 2, L'\0');
+  DWORD_PTR copied = 0;
+  if (!::SendMessageTimeoutW(hwnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
+                             SMTO_ABORTIFHUNG, 5000, &copied)) {
+    return std::wstring();
+  }
+  return std::wstring(buffer.data(), std::min<size_t>(copied, buffer.size() - 1));
 }
 
 }  // namespace kimzu_test

@@ -132,3 +132,40 @@ std::string UniqueTag();
 std::wstring ScenarioUrl(const std::string& tag, const std::string& scenario, bool secure = true);
 
 }  // namespace kimzu_test
+
+namespace kimzu_test {
+
+// --- The screen, the real pointer and the keyboard -----------------------------------------
+
+// The screen's pixels inside |screenRect| (0x00RRGGBB, row by row, top row
+// first); empty when the screen could not be read.
+std::vector<DWORD> CaptureScreen(const RECT& screenRect);
+
+// Moves the real pointer to |x|, |y| (screen) and sends one mouse move there
+// through the input queue; true when the pointer is there.
+bool MovePointer(int x, int y);
+
+// Moves the real pointer to |x|, |y| (screen) and presses and releases the
+// left button there through the input queue; true when the input was taken.
+bool ClickAt(int x, int y);
+
+// Types |text| through the input queue, each character a Unicode key press
+// and release; true when all of it was taken.
+bool TypeText(const std::wstring& text);
+
+// The top-level windows of process |processId|, hidden ones too unless
+// |visibleOnly|.
+std::vector<HWND> ProcessWindows(DWORD processId, bool visibleOnly);
+
+// The class name of |hwnd|.
+std::wstring ClassOf(HWND hwnd);
+
+// UTF-16 to UTF-8 (for failure messages).
+std::string ToUtf8(const std::wstring& text);
+
+// The text of another process's window, asked of the window itself
+// (WM_GETTEXT, with a time limit of five seconds); empty when it does not
+// answer.
+std::wstring TextOf(HWND hwnd);
+
+}  // namespace kimzu_test
