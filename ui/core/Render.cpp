@@ -266,10 +266,13 @@ RenderCounts& Counts() {
 void DrawWithAlphaRecipe(HDC dc, const RECT& rect, BYTE alpha,
                          const std::function<void(HDC canvas, const RECT& local)>& draw,
                          const std::function<void(DWORD* pixels, int width, int height)>& adjust) {
-  const int w = rect.right - rect.left;
-  const int h = rect.bottom - rect.top;
-  if (w <= 0 || h <= 0) return;
-  RecipePart(dc, rect, rect, alpha, draw, &adjust);
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+  // Only what the DC's clip lets through can show: the canvas covers that part.
+  RECT part = rect;
+  RECT clip;
+  const int kind = ::GetClipBox(dc, &clip);
+  if ((kind == SIMPLEREGION || kind == COMPLEXREGION) && !::IntersectRect(&part, &rect, &clip)) return;
+  RecipePart(dc, rect, part, alpha, draw, &adjust);
 }
 
 HRGN RoundCornerRegion(const RECT& r, SIZE round) {

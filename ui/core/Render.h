@@ -32,7 +32,10 @@ HRGN RoundCornerRegion(const RECT& rect, SIZE round);
 // byte of every pixel it touches, so afterwards those become opaque and all
 // others transparent; |adjust|, when set, may then rework the pixels (width
 // by height, top-down rows) before the canvas is blended onto |dc| at |rect|
-// with the constant |alpha| and per-pixel alpha.
+// with the constant |alpha| and per-pixel alpha. Only the part of |rect|
+// inside the DC's clip box is made and blended (what lies outside could not
+// show): |draw| then gets |rect| moved by that part's origin, and |adjust|
+// that part's pixels.
 void DrawWithAlphaRecipe(HDC dc, const RECT& rect, BYTE alpha,
                          const std::function<void(HDC canvas, const RECT& local)>& draw,
                          const std::function<void(DWORD* pixels, int width, int height)>& adjust = nullptr);

@@ -169,6 +169,26 @@ TEST_F(LabelAntialiasTest, RepaintsReuseTheCanvasAndGiveTheSamePixels) {
   EXPECT_EQ(dibs, Counts().dibSections);
 }
 
+TEST_F(LabelAntialiasTest, ASmallAreaGetsTheWholePaintsPixels) {
+  label_.ApplyAttributes(L"normalbkcolor=\"#ff203040\" text=\"WWW\" align=\"center vcen singleline\"");
+  Canvas whole(120, 40);
+  label_.Paint(whole.dc(), all_);
+  EXPECT_GT(CountColor(whole, all_, 0xFF0000), 20);
+  const RECT areas[] = {{0, 0, 10, 10}, {40, 10, 70, 30}, {55, 0, 120, 40}, {100, 30, 120, 40}};
+  for (const RECT& area : areas) {
+    Canvas part(120, 40);
+    // The manager's paint limits the DC to the area, as the containers do.
+    ::IntersectClipRect(part.dc(), area.left, area.top, area.right, area.bottom);
+    label_.Paint(part.dc(), area);
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 120; ++x) {
+        const POINT p = {x, y};
+        ASSERT_EQ(::PtInRect(&area, p) ? whole.At(x, y) : 0u, part.At(x, y)) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_F(LabelAntialiasTest, BlackTextIsDrawnOpaqueOverTheBackground) {
   label_.ApplyAttributes(L"normalbkcolor=\"#ffffffff\" normaltextcolor=\"#ff000000\" text=\"WWW\"");
   Canvas canvas(120, 40);

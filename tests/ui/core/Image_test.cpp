@@ -604,6 +604,34 @@ TEST(TranslucentBorder, SmallRepaintsOfAWindowSizedBorderMakeNoNewCanvas) {
   EXPECT_EQ(PatternCanvas(1022, 600).At(510, 310), canvas.At(510, 310));
 }
 
+TEST(TranslucentText, ClippedPaintsGiveTheWholePaintsPixelsInsideTheClip) {
+  struct Case {
+    unsigned style;
+    const wchar_t* text;
+  };
+  const Case cases[] = {{DT_SINGLELINE | DT_CENTER | DT_VCENTER, L"WWW mmm XXX"},
+                        {DT_WORDBREAK, L"A longer text that wraps\nover rows WWWWWWWWWWWWWW"},
+                        {DT_SINGLELINE | DT_RIGHT, L"right aligned"}};
+  const RECT areas[] = {{0, 0, 20, 20}, {37, 8, 61, 29}, {110, 30, 160, 60}, {0, 0, 200, 120}};
+  const RECT rect = {10, 5, 190, 110};
+  for (const Case& k : cases) {
+    PatternCanvas whole(200, 120);
+    RECT r = rect;
+    DrawPlainText(whole.dc(), nullptr, r, k.text, 0xA0FFFFFF, L"", k.style, 0, false);
+    int changed = 0;
+    const PatternCanvas plain(200, 120);
+    changed = whole.Differences(plain, RECT{0, 0, 200, 120});
+    EXPECT_GT(changed, 20) << k.text;
+    for (const RECT& area : areas) {
+      PatternCanvas part(200, 120);
+      ::IntersectClipRect(part.dc(), area.left, area.top, area.right, area.bottom);
+      RECT again = rect;
+      DrawPlainText(part.dc(), nullptr, again, k.text, 0xA0FFFFFF, L"", k.style, 0, false);
+      EXPECT_EQ(0, part.Differences(whole, area)) << k.text << " " << area.left;
+    }
+  }
+}
+
 TEST(KeptObjects, TranslucentFillsReuseOnePixelAndTakeEachColour) {
   Canvas canvas(30, 10);
   FillColor(canvas.dc(), RECT{0, 0, 10, 10}, 0x80FF0000, false);
