@@ -261,12 +261,14 @@ std::string Utf8(const std::wstring& text) {
   return out;
 }
 
+// |value| as eight upper-case hexadecimal digits.
 std::wstring Hex(DWORD value) {
   wchar_t text[16];
   ::wsprintfW(text, L"%08X", static_cast<unsigned>(value));
   return text;
 }
 
+// |r| as the skin writes four numbers: "left,top,right,bottom".
 std::wstring Four(const RECT& r) {
   return std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"," + std::to_wstring(r.right) + L"," +
          std::to_wstring(r.bottom);
@@ -275,6 +277,7 @@ std::wstring Four(const RECT& r) {
 // |r| as "left,top,right,bottom", for failure messages.
 std::string RectOf(const RECT& r) { return Utf8(Four(r)); }
 
+// |s| as the skin writes two numbers: "cx,cy".
 std::wstring Two(SIZE s) { return std::to_wstring(s.cx) + L"," + std::to_wstring(s.cy); }
 
 // Every property of |control| that a skin attribute of the main window sets,
@@ -430,6 +433,7 @@ SkinRow StatusLink(int id, const wchar_t* text, const wchar_t* padding) {
                   {"width", L"50"}}};
 }
 
+// The control tree of the window "Kimzu", element by element in document order.
 std::vector<SkinRow> KimzuTree() {
   return {
       {0, L"VerticalLayout", 216, 1, {}},
@@ -651,11 +655,13 @@ struct SkinParts {
   TSControl* status = nullptr;     // the status bar
 };
 
+// The child at |index| of |control|, or null.
 TSControl* ChildOf(TSControl* control, int index) {
   TSContainer* container = control != nullptr ? dynamic_cast<TSContainer*>(control) : nullptr;
   return container != nullptr ? container->ChildAt(index) : nullptr;
 }
 
+// The elements without id of the tree in |manager|; all null when the ids they hang on are missing.
 SkinParts FindParts(TSAnimationManager& manager) {
   SkinParts p;
   TSControl* logo = manager.ControlById(106);
@@ -673,6 +679,7 @@ SkinParts FindParts(TSAnimationManager& manager) {
   return p;
 }
 
+// A rectangle from its four edges.
 RECT Rect(int l, int t, int r, int b) { return RECT{l, t, r, b}; }
 
 // Where the layouts put the main window's elements in a client area of
@@ -695,7 +702,8 @@ std::vector<std::pair<TSControl*, NamedRect>> ExpectedLayout(TSAnimationManager&
   // The window buttons from the column's right end: close 44, then the
   // visible one of maximise and restore, minimise, settings 32 each, feedback 33.
   const int columnRight = column + 348;
-  const bool zoomed = !m.ControlById(103)->IsVisible();
+  TSControl* maximize = m.ControlById(103);
+  const bool zoomed = maximize != nullptr && !maximize->IsVisible();
   std::vector<std::pair<TSControl*, NamedRect>> e = {
       {p.title, {"title area", Rect(x0, y0, x1, titleBottom)}},
       {m.ControlById(106), {"logo 106", Rect(x0 + 11, y0 + 9, x0 + 11 + 58, y0 + 9 + 58)}},
@@ -1466,8 +1474,12 @@ TEST(MainWindowSize, CannotBeSizedBelowTheMinimum) {
 // The named regions of the main window's picture at |width| x |height|, from
 // the large areas to the small ones: each pixel belongs to the last region
 // that holds it, so a fault is reported in the one region it touches.
+// Empty when the tree lacks one of the large areas.
 std::vector<NamedRect> PictureRegions(TSAnimationManager& m, int width, int height) {
   const SkinParts p = FindParts(m);
+  if (p.body == nullptr || p.title == nullptr || p.status == nullptr || p.mark == nullptr || p.field == nullptr) {
+    return {};
+  }
   std::vector<NamedRect> regions = {
       {"body", p.body->GetRect()},
       {"title area", p.title->GetRect()},
@@ -1515,6 +1527,7 @@ struct RegionDifference {
 // Pixels differ when a colour channel differs by more than this.
 const int kChannelTolerance = 24;
 
+// Two pixels (0xRRGGBB) differ beyond the tolerance.
 bool Differ(DWORD a, DWORD b) { return !Near(a, b, kChannelTolerance); }
 
 // Compares two pictures of one size region by region. A region fails when
@@ -1561,6 +1574,7 @@ std::unique_ptr<TSImage> DifferencePicture(const TSImage& want, const TSImage& g
   return out;
 }
 
+// A copy of |image|, or null.
 std::unique_ptr<TSImage> Copy(const TSImage& image) {
   std::unique_ptr<TSImage> copy = CreateImage(image.width, image.height);
   if (copy != nullptr) std::copy(image.bits, image.bits + image.width * image.height, copy->bits);
@@ -1600,6 +1614,7 @@ TEST(MainWindowPicture, MatchesTheReferenceRegionByRegion) {
   ASSERT_EQ(reference->height, picture->height);
 
   const std::vector<NamedRect> regions = PictureRegions(main.manager(), 1022, 600);
+  ASSERT_FALSE(regions.empty());
   const std::vector<RegionDifference> differences = ComparePictures(*reference, *picture, regions);
   int owned = 0;
   for (const RegionDifference& d : differences) {
@@ -1636,8 +1651,11 @@ TEST(MainWindowPicture, ComparisonReportsTheDamagedRegion) {
   ASSERT_NE(picture, nullptr);
   const int width = picture->width;
   const std::vector<NamedRect> regions = PictureRegions(main.manager(), width, picture->height);
+  ASSERT_FALSE(regions.empty());
   EXPECT_TRUE(Failing(ComparePictures(*picture, *picture, regions)).empty());
 
+  ASSERT_NE(main.ById(255), nullptr);
+  ASSERT_NE(main.ById(242), nullptr);
   const RECT text = main.ById(255)->GetRect();
   const RECT tab = main.ById(242)->GetRect();
   const struct {
