@@ -113,6 +113,10 @@ class Floor {
 
   // Issues the calls of |controls| that reach |area|, in paint order.
   void Paint(HDC dc, const std::vector<TSControl*>& controls, const RECT& area, int kinds) {
+    // Text and borders that reach beyond the area are drawn only inside it,
+    // as the least a region repaint must do.
+    const int saved = ::SaveDC(dc);
+    ::IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
     ::SetStretchBltMode(dc, COLORONCOLOR);
     for (TSControl* c : controls) {
       const RECT rect = c->GetRect();
@@ -124,6 +128,7 @@ class Floor {
       if ((kinds & kTexts) && !c->GetText().empty()) Text(dc, rect, c->GetText(), c->textStyle());
       if ((kinds & kBorders) && c->borderColor() != 0) Border(dc, rect, area, c->borderSize(), c->borderColor());
     }
+    ::RestoreDC(dc, saved);
   }
 
  private:
@@ -293,6 +298,15 @@ int main() {
     regionFloorRuns.push_back(
         Frame(dc, windowDc, cell, [&] { floorPainter.Paint(dc, controls, cell, Floor::kAll); }));
   }
+  // A 20 x 20 region on the window's left edge, where the translucent border
+  // runs over the first control of a row: its cost follows the region too.
+  const RECT edge = {0, 290, 20, 310};
+  double edgeRegion = 1e9, edgeFloor = 1e9;
+  for (int i = 0; i < kRuns * 10; ++i) {
+    edgeRegion = std::min(edgeRegion, Frame(dc, windowDc, edge, [&] { small->Paint(dc, edge); }));
+    edgeFloor = std::min(edgeFloor,
+                         Frame(dc, windowDc, edge, [&] { floorPainter.Paint(dc, controls, edge, Floor::kAll); }));
+  }
   const double full = *std::min_element(fullRuns.begin(), fullRuns.end());
   const double floor = *std::min_element(floorRuns.begin(), floorRuns.end());
   const double region = *std::min_element(regionRuns.begin(), regionRuns.end());
@@ -316,6 +330,8 @@ int main() {
               Median(regionRuns) * 1000, 1 / region);
   std::printf("region floor:           %9.3f ms  (%.3f)\n", regionFloor * 1000, Median(regionFloorRuns) * 1000);
   std::printf("region / floor:         %9.2f x\n", region / regionFloor);
+  std::printf("20 x 20 border region:  %9.3f ms  floor %.3f ms  (%.2f x)\n", edgeRegion * 1000, edgeFloor * 1000,
+              edgeRegion / edgeFloor);
 
   // Each kind of call on its own over the whole window: our control's paint
   // step for every control against the floor's calls of that kind.

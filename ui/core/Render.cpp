@@ -67,7 +67,10 @@ class DibCanvas {
 // time (a picture's playback thread may draw while the UI thread paints).
 struct Kept {
   Kept() { ::InitializeCriticalSection(&lock); }
-  ~Kept() { ::DeleteCriticalSection(&lock); }
+  ~Kept() {
+    for (const Pen& p : pens) ::DeleteObject(p.pen);
+    ::DeleteCriticalSection(&lock);
+  }
   CRITICAL_SECTION lock;
   // The 1 x 1 pixel stretched by translucent fills, and the colour it holds.
   std::unique_ptr<DibCanvas> pixel;
@@ -206,7 +209,10 @@ void RecipePart(HDC dc, const RECT& rect, const RECT& part, BYTE alpha,
     DWORD* row = bits + static_cast<size_t>(y) * stride;
     for (int x = 0; x < w; ++x) row[x] = 0x01000000;
   }
+  // The kept canvas's DC starts every drawing in the same state.
+  const int state = ::SaveDC(canvas->dc());
   draw(canvas->dc(), local);
+  ::RestoreDC(canvas->dc(), state);
   ::GdiFlush();
   for (int y = 0; y < h; ++y) {
     DWORD* row = bits + static_cast<size_t>(y) * stride;
