@@ -13,6 +13,14 @@
 
 namespace {
 
+// Sends |message| to the program's window and waits at most ten seconds for
+// it to be handled (a program that hangs or crashes while handling it must
+// fail the test, not stop it); true when it was handled.
+bool SendWithin(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD_PTR result = 0;
+  return ::SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_NORMAL, 10000, &result) != 0;
+}
+
 TEST_F(MainWindowTest, NothingNewEndsTheProgramAfterOneQuery) {
   QueueAnswer(kNothingNew);
   const int before = static_cast<int>(time(nullptr));
@@ -170,13 +178,13 @@ TEST_F(MainWindowTest, ShowCommandsShowTheWindow) {
     SCOPED_TRACE(command);
     ::ShowWindow(main, SW_HIDE);
     EXPECT_FALSE(::IsWindowVisible(main));
-    ::SendMessageW(main, WM_COMMAND, command, 0);
+    ASSERT_TRUE(SendWithin(main, WM_COMMAND, command, 0));
     EXPECT_TRUE(::IsWindowVisible(main));
   }
   // Size messages re-lay out the skin (maximised and restored looks); the
   // program keeps running and still ends cleanly.
-  ::SendMessageW(main, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1024, 768));
-  ::SendMessageW(main, WM_SIZE, SIZE_RESTORED, MAKELPARAM(1022, 600));
+  EXPECT_TRUE(SendWithin(main, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1024, 768)));
+  EXPECT_TRUE(SendWithin(main, WM_SIZE, SIZE_RESTORED, MAKELPARAM(1022, 600)));
   ::UpdateWindow(main);
   EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 500));
   ::PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -233,7 +241,7 @@ class MainWindowButtonsTest : public MainWindowTest {
     HWND main = nullptr;
     if (!WaitUntil([&] { return (main = MainWindow()) != nullptr; }, 20000)) return nullptr;
     ::SetCursorPos(1270, 1015);  // the real pointer off the window: only the posted one counts
-    ::SendMessageW(main, WM_COMMAND, 32822, 0);
+    if (!SendWithin(main, WM_COMMAND, 32822, 0)) return nullptr;
     if (!WaitUntil([&] { return ::IsWindowVisible(main) != FALSE; }, 5000)) return nullptr;
     if (!WaitUntil([&] { return Ink(Glyph(main, kCloseButton)) >= 10; }, 5000)) return nullptr;
     return main;
