@@ -875,6 +875,14 @@ std::vector<HWND> VisibleChildren(HWND parent) {
   return children;
 }
 
+// The window that has the keyboard focus on |hwnd|'s thread, or null.
+HWND FocusOfThreadOf(HWND hwnd) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof(info);
+  if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(hwnd, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
 // The pixels of |shot| that are not pure white.
 int NotWhite(const Shot& shot) {
   return static_cast<int>(std::count_if(shot.pixels.begin(), shot.pixels.end(), [](DWORD p) { return p != 0xFFFFFF; }));
@@ -907,6 +915,7 @@ TEST_F(MainWindowE2ETest, TheSearchBoxOpensANativeEditThatTakesTypedTextAndKeeps
   const RECT wanted = OnScreen(main, area);
   EXPECT_TRUE(::EqualRect(&placed, &wanted)) << Text(placed) << " over " << Text(wanted);
   EXPECT_TRUE(kimzu_test::TextOf(edit).empty());
+  EXPECT_TRUE(WaitUntil([&] { return FocusOfThreadOf(main) == edit; }, 5000));
 
   // What the keyboard types goes into it, Latin and Chinese alike.
   const std::wstring typed = L"Kimzu \x4F5C\x8005";
@@ -921,6 +930,7 @@ TEST_F(MainWindowE2ETest, TheSearchBoxOpensANativeEditThatTakesTypedTextAndKeeps
   const POINT body = BodyOnScreen(main);
   ASSERT_TRUE(ClickAt(body.x, body.y));
   EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(edit) || !::IsWindowVisible(edit); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return FocusOfThreadOf(main) == main; }, 5000));
   int ink = 0;
   EXPECT_TRUE(WaitUntil([&] { return (ink = NotWhite(Capture(main, area))) >= 40; }, 5000)) << ink;
 
