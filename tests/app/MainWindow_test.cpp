@@ -778,6 +778,17 @@ TEST_F(MainWindowE2ETest, ThePointerRestingOnATitleButtonShowsItsTooltipAfterThe
     ASSERT_TRUE(MovePointer(kParked.x, kParked.y));
     EXPECT_TRUE(WaitUntil([&] { return ShownToolTips().empty(); }, 5000));
   }
+  // Places without a tooltip show none (not the last one again), however
+  // long the pointer rests there: a tab (its text part has a delay but no
+  // text) and the empty body, reached straight from a shown tooltip.
+  ExpectToolTip(main, 120, L"反馈");
+  const RECT firstTab = {178, 3, 268, 78};
+  for (const POINT& at : {MiddleOnScreen(main, firstTab), BodyOnScreen(main)}) {
+    SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+    ASSERT_TRUE(MovePointer(at.x, at.y));
+    ::Sleep(1200);
+    EXPECT_TRUE(ShownToolTips().empty());
+  }
   EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 0));
 }
 
