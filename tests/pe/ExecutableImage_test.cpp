@@ -206,7 +206,6 @@ TEST(ExecutableImage, KimzuRunsOnWindowsXpSp3) {
   const std::pair<std::string, std::string> delayed[] = {
       {"winhttp.dll", "WinHttpOpen"},
       {"winhttp.dll", "WinHttpSendRequest"},
-      {"wininet.dll", "InternetGetCookieW"},
       {"version.dll", "GetFileVersionInfoW"},
       {"version.dll", "VerQueryValueW"},
   };
