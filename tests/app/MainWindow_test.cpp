@@ -417,6 +417,7 @@ const wchar_t kAuthorType[] = L"\x4F5C\x8005";  // 作者
 // Where the pointer rests when it is off the restored window.
 const POINT kParked = {1270, 1015};
 
+// One channel (shift 0 blue, 8 green, 16 red) of a 0x00RRGGBB colour.
 int Channel(DWORD c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
 
 // |over| blended with white at |alpha| (0..255), as a translucent white cell draws.
@@ -436,6 +437,7 @@ int Distance(DWORD a, DWORD b) {
   return most;
 }
 
+// |c| as six hexadecimal digits (for failure messages).
 std::string Hex(DWORD c) {
   char text[16];
   wsprintfA(text, "%06lx", c);
@@ -446,11 +448,14 @@ std::string Hex(DWORD c) {
 struct Shot {
   int width = 0;
   int height = 0;
-  std::vector<DWORD> pixels;
+  std::vector<DWORD> pixels;  // row by row, top row first
+  // True when nothing could be read.
   bool empty() const { return pixels.empty(); }
+  // The pixel at |x|, |y|.
   DWORD At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
+// The pixels of |screen| (a rectangle in screen coordinates) as shown now.
 Shot ScreenShot(const RECT& screen) {
   Shot shot;
   shot.pixels = CaptureScreen(screen);
@@ -464,13 +469,15 @@ Shot ScreenShot(const RECT& screen) {
 // The colours of text in |shot|: the backdrop is the commonest colour, the
 // text colour the one farthest from it.
 struct TextColours {
-  DWORD backdrop = 0;
-  DWORD text = 0;
+  DWORD backdrop = 0;  // 0x00RRGGBB
+  DWORD text = 0;      // 0x00RRGGBB
+  // An order, so that references can be kept per pair of colours.
   bool operator<(const TextColours& other) const {
     return backdrop != other.backdrop ? backdrop < other.backdrop : text < other.text;
   }
 };
 
+// The text colours that |shot| shows.
 TextColours ColoursOf(const Shot& shot) {
   TextColours colours;
   if (shot.empty()) return colours;
@@ -548,48 +555,17 @@ InkMask Cropped(const InkMask& mask) {
 // |text| as the skin's default font (宋体, 12 pixels) draws it in
 // |colours|, with the font made here the way the program makes its fonts.
 InkMask Rendered(const wchar_t* text, const TextColours& colours) {
-  const int w = 96, h = 32;
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
   LOGFONTW lf = {};
   ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
   lstrcpynW(lf.lfFaceName, L"\x5B8B\x4F53", LF_FACESIZE);  // 宋体
   lf.lfCharSet = DEFAULT_CHARSET;
   lf.lfHeight = -12;
   Shot shot;
-  HDC dc = ::CreateCompatibleDC(nullptr);
-  void* bits = nullptr;
-  HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HFONT font = ::CreateFontIndirectW(&lf);
-  if (dc != nullptr && bitmap != nullptr && font != nullptr) {
-    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
-    HGDIOBJ oldFont = ::SelectObject(dc, font);
-    RECT all = {0, 0, w, h};
-    const DWORD b = colours.backdrop, t = colours.text;
-    HBRUSH backdrop = ::CreateSolidBrush(RGB(Channel(b, 16), Channel(b, 8), Channel(b, 0)));
-    if (backdrop != nullptr) {
-      ::FillRect(dc, &all, backdrop);
-      ::DeleteObject(backdrop);
-    }
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, RGB(Channel(t, 16), Channel(t, 8), Channel(t, 0)));
-    ::TextOutW(dc, 8, 8, text, lstrlenW(text));
-    ::GdiFlush();
-    const DWORD* p = static_cast<const DWORD*>(bits);
-    shot.width = w;
-    shot.height = h;
-    shot.pixels.assign(p, p + w * h);
-    for (DWORD& pixel : shot.pixels) pixel &= 0xFFFFFF;
-    ::SelectObject(dc, oldFont);
-    ::SelectObject(dc, oldBitmap);
+  shot.pixels = kimzu_test::DrawnText(text, lf, colours.text, colours.backdrop, 96, 32, 8, 8);
+  if (!shot.empty()) {
+    shot.width = 96;
+    shot.height = 32;
   }
-  if (font != nullptr) ::DeleteObject(font);
-  if (bitmap != nullptr) ::DeleteObject(bitmap);
-  if (dc != nullptr) ::DeleteDC(dc);
   return Cropped(MaskOf(shot, colours));
 }
 
@@ -631,6 +607,7 @@ struct TypeShown {
   }
 };
 
+// Which search type |shot| shows, and how well each fits.
 TypeShown ShownType(const Shot& shot) {
   // Both types drawn here in the colours that |shot| shows.
   static std::map<TextColours, std::pair<InkMask, InkMask>> references;
@@ -663,6 +640,7 @@ class MainWindowE2ETest : public MainWindowButtonsTest {
     MainWindowButtonsTest::TearDown();
   }
 
+  // The id of the running program's process.
   DWORD ProcessId() const { return ::GetProcessId(process_.Get()); }
 
   // A client rectangle of |main| on the screen.
@@ -670,10 +648,12 @@ class MainWindowE2ETest : public MainWindowButtonsTest {
     ::MapWindowPoints(main, nullptr, reinterpret_cast<POINT*>(&r), 2);
     return r;
   }
+  // The middle of a client rectangle of |main| on the screen.
   static POINT MiddleOnScreen(HWND main, const RECT& client) {
     const RECT r = OnScreen(main, client);
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
+  // "left,top,right,bottom" (for failure messages).
   static std::string Text(const RECT& r) {
     return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
            std::to_string(r.bottom);
@@ -687,6 +667,7 @@ class MainWindowE2ETest : public MainWindowButtonsTest {
   }
   // Moves the real pointer to the empty body of the window.
   static bool PointerToBody(HWND main) { return MovePointer(BodyOnScreen(main).x, BodyOnScreen(main).y); }
+  // The middle of the window's empty body on the screen.
   static POINT BodyOnScreen(HWND main) {
     RECT client;
     ::GetClientRect(main, &client);
@@ -711,6 +692,7 @@ class MainWindowE2ETest : public MainWindowButtonsTest {
     ::GetClientRect(main, &client);
     return RECT{client.right - 320, 43, client.right - 280, 61};
   }
+  // The search edit's text area of the restored window.
   static RECT SearchTextArea(HWND main) {
     RECT client;
     ::GetClientRect(main, &client);
@@ -813,6 +795,7 @@ const struct {
   DWORD square;
 } kTabs[] = {{241, 0x78DC8C}, {242, 0xFFC450}, {243, 0xF08282}};
 
+// The rectangle of the |i|-th tab (0 to 2) in client coordinates.
 RECT TabRect(int i) { return RECT{178 + 90 * i, 3, 268 + 90 * i, 78}; }
 
 // The look of each tab as the screen shows it, as "241:selected 242:normal

@@ -350,6 +350,25 @@ class SelectedBitmap {
   HGDIOBJ old_;
 };
 
+// A GDI object (font, brush), deleted when it goes.
+class GdiObject {
+ public:
+  explicit GdiObject(HGDIOBJ object) : object_(object) {}
+  ~GdiObject() {
+    if (object_ != nullptr) ::DeleteObject(object_);
+  }
+  GdiObject(const GdiObject&) = delete;
+  GdiObject& operator=(const GdiObject&) = delete;
+  HGDIOBJ get() const { return object_; }
+
+ private:
+  HGDIOBJ object_;
+};
+
+// 0x00RRGGBB as a COLORREF.
+COLORREF ColorRefOf(DWORD rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+// Sends one mouse input of |flags| at the pointer's place; true when it was taken.
 bool SendMouse(DWORD flags) {
   INPUT input = {};
   input.type = INPUT_MOUSE;
@@ -380,6 +399,36 @@ std::vector<DWORD> CaptureScreen(const RECT& screenRect) {
   ::GdiFlush();
   const DWORD* p = static_cast<const DWORD*>(bits);
   std::vector<DWORD> pixels(p, p + w * h);
+  for (DWORD& pixel : pixels) pixel &= 0xFFFFFF;
+  return pixels;
+}
+
+std::vector<DWORD> DrawnText(const std::wstring& text, const LOGFONTW& font, DWORD color, DWORD backdrop, int width,
+                             int height, int x, int y) {
+  if (width <= 0 || height <= 0) return {};
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  MemoryDc dc(nullptr);
+  GdiObject handle(::CreateFontIndirectW(&font));
+  GdiObject brush(::CreateSolidBrush(ColorRefOf(backdrop)));
+  if (dc.get() == nullptr || handle.get() == nullptr || brush.get() == nullptr) return {};
+  void* bits = nullptr;
+  SelectedBitmap bitmap(dc.get(), ::CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap.ok()) return {};
+  const HGDIOBJ oldFont = ::SelectObject(dc.get(), handle.get());
+  RECT all = {0, 0, width, height};
+  ::FillRect(dc.get(), &all, static_cast<HBRUSH>(brush.get()));
+  ::SetBkMode(dc.get(), TRANSPARENT);
+  ::SetTextColor(dc.get(), ColorRefOf(color));
+  ::TextOutW(dc.get(), x, y, text.c_str(), static_cast<int>(text.size()));
+  ::GdiFlush();
+  ::SelectObject(dc.get(), oldFont);
+  const DWORD* p = static_cast<const DWORD*>(bits);
+  std::vector<DWORD> pixels(p, p + width * height);
   for (DWORD& pixel : pixels) pixel &= 0xFFFFFF;
   return pixels;
 }

@@ -160,6 +160,12 @@ std::vector<HWND> ProcessWindows(DWORD processId, bool visibleOnly);
 // The class name of |hwnd|.
 std::wstring ClassOf(HWND hwnd);
 
+// The pixels (0x00RRGGBB, row by row) of a |width| x |height| picture of
+// |backdrop| on which |text| is drawn at |x|, |y| with |font| in |color|
+// (colours as 0x00RRGGBB); empty when it could not be drawn.
+std::vector<DWORD> DrawnText(const std::wstring& text, const LOGFONTW& font, DWORD color, DWORD backdrop, int width,
+                             int height, int x, int y);
+
 // UTF-16 to UTF-8 (for failure messages).
 std::string ToUtf8(const std::wstring& text);
 
