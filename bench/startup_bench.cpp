@@ -1,8 +1,15 @@
-// Start-up benchmark: how long the shipped Kimzu.exe takes from process
-// creation to the end of its skin build, and until its update query reaches
-// the local server, against a floor program built the same way that only
-// creates one hidden window. Prints the medians of several runs and the
-// processes' peak working sets. Needs the local test server (bench/run.sh).
+// Start-up benchmark: the shipped Kimzu.exe against two floor programs built
+// the same way (win32 thread model, XP link options, in the ship tree):
+//   StartFloor.exe  creates one hidden window ("window" mark);
+//   QueryFloor.exe  makes the update query with the same WinHTTP settings
+//                   ("request" mark at its start).
+// Figures, medians of several runs, each printed beside its floor and target:
+//   start -> end of the skin build        <= 1.3 x start -> floor's window
+//   working set at the start of the check <= floor's at its window + 6 MiB
+//   start of the check -> query at server <= 1.15 x floor's request -> arrival
+//   peak working set                      <= query floor's peak + 8 MiB
+// Each target ends in a line starting "[met] " or "[not met] ", which
+// bench/run.sh gathers. Needs the local test server (bench/run.sh).
 #include <windows.h>
 #include <psapi.h>
 
@@ -16,45 +23,69 @@
 namespace {
 
 const int kRuns = 10;       // timed runs of each program
-const int kMemoryRuns = 3;  // further runs that sample the working set
+const int kMemoryRuns = 3;  // further runs that sample the peak working set
 const ULONGLONG kUnixEpochAsFileTime = 116444736000000000ULL;
+const double kMiB = 1024.0 * 1024.0;
 
 ULONGLONG AsNumber(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
-// The time written under |step| in the mark file, as a FILETIME count; 0 when missing.
-ULONGLONG ReadMark(const std::wstring& file, const std::string& step) {
+// The two numbers written under |step| in the mark file; false when missing.
+bool ReadMarkLine(const std::wstring& file, const std::string& step, unsigned long& first, unsigned long& second) {
   FILE* in = _wfopen(file.c_str(), L"r");
-  if (in == nullptr) return 0;
-  char name[32];
-  unsigned long high = 0, low = 0;
-  ULONGLONG found = 0;
-  while (found == 0 && std::fscanf(in, "%31s %lu %lu", name, &high, &low) == 3) {
-    if (step == name) found = (static_cast<ULONGLONG>(high) << 32) | low;
+  if (in == nullptr) return false;
+  char name[64];
+  unsigned long a = 0, b = 0;
+  bool found = false;
+  while (!found && std::fscanf(in, "%63s %lu %lu", name, &a, &b) == 3) {
+    if (step == name) {
+      first = a;
+      second = b;
+      found = true;
+    }
   }
   std::fclose(in);
   return found;
 }
 
+// The time written under |step|, as a FILETIME count; 0 when missing.
+ULONGLONG ReadMark(const std::wstring& file, const std::string& step) {
+  unsigned long high = 0, low = 0;
+  if (!ReadMarkLine(file, step, high, low)) return 0;
+  return (static_cast<ULONGLONG>(high) << 32) | low;
+}
+
+// The working set recorded under "<step>.ws" in MiB; -1 when missing.
+double ReadWorkingSet(const std::wstring& file, const std::string& step) {
+  unsigned long current = 0, peak = 0;
+  if (!ReadMarkLine(file, step + ".ws", current, peak)) return -1;
+  return current / kMiB;
+}
+
+// One run of a program: milliseconds from process creation to its marks and
+// to its query's arrival at the server (-1 when missing), the working set it
+// recorded itself, and the peak working set sampled from outside.
 struct Run {
-  double toMarkMs = -1;   // process creation to the mark
-  double toMainMs = -1;   // process creation to the program's own code ("main", Kimzu only)
-  double toHomeMs = -1;   // process creation to the home page handed to the shell ("home")
-  double toCheckMs = -1;  // process creation to the start of the update check ("check")
-  double toQueryMs = -1;  // process creation to the query's arrival at the server
-  double peakMiB = 0;     // peak working set
+  double mainMs = -1, homeMs = -1, skinMs = -1, checkMs = -1;  // Kimzu's marks
+  double windowMs = -1;                                        // StartFloor's mark
+  double requestMs = -1, answerMs = -1;                        // QueryFloor's marks
+  double arrivalMs = -1;   // the query read by the server
+  double markedMiB = -1;   // working set the program wrote at its mark
+  double peakMiB = -1;     // sampled peak working set
 };
 
-// Starts |exe|, waits for it to end and measures one run: its times, or,
-// with |sampleMemory|, its peak working set (sampling slows the program, so
-// the two are measured in separate runs).
-Run Measure(const std::wstring& exe, const std::wstring& markFile, const char* step, bool expectQuery,
+// Starts |exe|, waits for it to end and measures one run. With
+// |sampleMemory| the working set is polled every few milliseconds, which
+// slows the program, so the times of such runs are not used.
+Run Measure(const std::wstring& exe, const std::wstring& markFile, const char* memoryStep, bool expectQuery,
             bool sampleMemory) {
   Run run;
   ::DeleteFileW(markFile.c_str());
+  if (expectQuery) {
+    kimzu_test::ServerControl("GET", "/_control/reset?tag=update");
+    kimzu_test::ServerControl("POST", "/_control/update?status=200", "[velmo]\r\nVersion=1.0.0.1\r\nurl=u\r\n");
+  }
   Tessera::UniqueHandle process = kimzu_test::StartProgram(exe, L"");
   if (!process.IsValid()) return run;
-  // The working set is sampled while the program runs (the counters of an
-  // ended process are not kept everywhere).
   PROCESS_MEMORY_COUNTERS counters = {};
   counters.cb = sizeof(counters);
   SIZE_T peak = 0;
@@ -69,24 +100,27 @@ Run Measure(const std::wstring& exe, const std::wstring& markFile, const char* s
       return run;
     }
   }
-  run.peakMiB = peak / (1024.0 * 1024.0);
+  if (sampleMemory) run.peakMiB = peak / kMiB;
   FILETIME created, exited, kernel, user;
   ::GetProcessTimes(process.Get(), &created, &exited, &kernel, &user);
   const ULONGLONG start = AsNumber(created);
-  const ULONGLONG mark = ReadMark(markFile, step);
   auto since = [&](const char* name) {
     const ULONGLONG at = ReadMark(markFile, name);
     return at != 0 ? (static_cast<double>(at) - static_cast<double>(start)) / 1e4 : -1.0;
   };
-  if (mark != 0) run.toMarkMs = (static_cast<double>(mark) - static_cast<double>(start)) / 1e4;
-  run.toMainMs = since("main");
-  run.toHomeMs = since("home");
-  run.toCheckMs = since("check");
+  run.mainMs = since("main");
+  run.homeMs = since("home");
+  run.skinMs = since("skin");
+  run.checkMs = since("check");
+  run.windowMs = since("window");
+  run.requestMs = since("request");
+  run.answerMs = since("answer");
+  run.markedMiB = ReadWorkingSet(markFile, memoryStep);
   if (expectQuery) {
     const auto records = kimzu_test::ServerRecords("update");
     if (!records.empty()) {
       const double startUnix = (static_cast<double>(start) - kUnixEpochAsFileTime) / 1e7;
-      run.toQueryMs = (records.front().arrival - startUnix) * 1000.0;
+      run.arrivalMs = (records.front().arrival - startUnix) * 1000.0;
     }
   }
   return run;
@@ -100,59 +134,112 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// Medians of one field over runs.
+template <typename Field>
+double MedianOf(const std::vector<Run>& runs, Field field) {
+  std::vector<double> values;
+  for (const Run& r : runs) values.push_back(field(r));
+  return Median(values);
+}
+
+// Differences b - a per run, where both are known.
+template <typename A, typename B>
+double MedianSpan(const std::vector<Run>& runs, A a, B b) {
+  std::vector<double> values;
+  for (const Run& r : runs) {
+    if (a(r) >= 0 && b(r) >= 0) values.push_back(b(r) - a(r));
+  }
+  return Median(values);
+}
+
+// Prints the verdict line of one target; a missing figure is not met.
+void Verdict(bool known, bool met, const char* what) {
+  std::printf("%s %s\n", known && met ? "[met]" : "[not met]", what);
+}
+
 }  // namespace
 
 int main() {
   kimzu_test::TempDir install;
   const std::wstring kimzu = install.Join(L"Kimzu.exe");
-  const std::wstring floor = kimzu_test::BuildPath("ship/StartFloor.exe");
+  const std::wstring startFloor = kimzu_test::BuildPath("ship/StartFloor.exe");
+  const std::wstring queryFloor = kimzu_test::BuildPath("ship/QueryFloor.exe");
   if (!::CopyFileW(kimzu_test::ShipExe().c_str(), kimzu.c_str(), FALSE) ||
       !::CopyFileW(kimzu_test::BuildPath("tests/fakes/velmo-1.0.0.1/Velmo.exe").c_str(),
                    install.Join(L"Velmo.exe").c_str(), FALSE) ||
-      ::GetFileAttributesW(floor.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    std::fprintf(stderr, "build the tests preset first (Kimzu.exe, StartFloor.exe and the fakes)\n");
+      ::GetFileAttributesW(startFloor.c_str()) == INVALID_FILE_ATTRIBUTES ||
+      ::GetFileAttributesW(queryFloor.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    std::fprintf(stderr, "build kimzu_ship (Kimzu.exe and the floor programs) and the fakes first\n");
     return 1;
   }
   const std::wstring markFile = install.Join(L"marks.txt");
   kimzu_test::ScopedEnv markEnv(L"KIMZU_STARTUP_MARK", markFile);
   kimzu_test::ScopedEnv logEnv(L"KIMZU_FAKE_LOG", install.Join(L"fakes.log"));
 
-  std::vector<double> floorWindow, kimzuSkin, kimzuQuery, floorPeak, kimzuPeak, kimzuMain, kimzuHome, kimzuCheck;
+  std::vector<Run> windowFloor, requestFloor, kimzuRuns, windowFloorMem, requestFloorMem, kimzuMem;
   for (int i = 0; i < kRuns + kMemoryRuns; ++i) {
     const bool memory = i >= kRuns;
-    const Run f = Measure(floor, markFile, "window", false, memory);
-    kimzu_test::ServerControl("GET", "/_control/reset?tag=update");
-    kimzu_test::ServerControl("POST", "/_control/update?status=200", "[velmo]\r\nVersion=1.0.0.1\r\nurl=u\r\n");
-    const Run k = Measure(kimzu, markFile, "skin", true, memory);
-    if (memory) {
-      floorPeak.push_back(f.peakMiB);
-      kimzuPeak.push_back(k.peakMiB);
-    } else {
-      floorWindow.push_back(f.toMarkMs);
-      kimzuSkin.push_back(k.toMarkMs);
-      kimzuQuery.push_back(k.toQueryMs);
-      kimzuMain.push_back(k.toMainMs);
-      kimzuHome.push_back(k.toHomeMs);
-      kimzuCheck.push_back(k.toCheckMs);
-    }
+    (memory ? windowFloorMem : windowFloor).push_back(Measure(startFloor, markFile, "window", false, memory));
+    (memory ? requestFloorMem : requestFloor).push_back(Measure(queryFloor, markFile, "answer", true, memory));
+    (memory ? kimzuMem : kimzuRuns).push_back(Measure(kimzu, markFile, "check", true, memory));
   }
 
-  const double floorMs = Median(floorWindow);
-  const double skinMs = Median(kimzuSkin);
-  const double queryMs = Median(kimzuQuery);
-  const double floorMiB = Median(floorPeak);
-  const double kimzuMiB = Median(kimzuPeak);
+  // 1. Start-up: to the end of the skin build, and the working set then.
+  const double floorWindowMs = MedianOf(windowFloor, [](const Run& r) { return r.windowMs; });
+  const double skinMs = MedianOf(kimzuRuns, [](const Run& r) { return r.skinMs; });
+  const double skinRatio = floorWindowMs > 0 && skinMs > 0 ? skinMs / floorWindowMs : -1;
   std::printf("Start-up, median of %d runs (process creation as the origin)\n", kRuns);
-  std::printf("  floor program, start to its hidden window   %8.1f ms\n", floorMs);
-  std::printf("  Kimzu.exe, start to the end of the skin build %6.1f ms   (%.2fx the floor; target 1.3x)\n", skinMs,
-              floorMs > 0 ? skinMs / floorMs : 0.0);
-  std::printf("    of which: to its own code %.1f ms, to the home page handed to the shell %.1f ms\n",
-              Median(kimzuMain), Median(kimzuHome));
-  std::printf("  Kimzu.exe, start to the query at the server  %7.1f ms   (target 1100 ms; the check starts 1 s after the window)\n",
-              queryMs);
-  std::printf("    of which: to the start of the check %.1f ms\n", Median(kimzuCheck));
-  std::printf("Peak working set, median of %d runs\n", kMemoryRuns);
-  std::printf("  floor program %6.1f MiB\n", floorMiB);
-  std::printf("  Kimzu.exe     %6.1f MiB   (+%.1f MiB; target under +12 MiB)\n", kimzuMiB, kimzuMiB - floorMiB);
+  std::printf("  floor program, start to its hidden window       %8.1f ms\n", floorWindowMs);
+  std::printf("  Kimzu.exe, start to the end of the skin build   %8.1f ms   (%.2fx the floor; target <= 1.30x)\n",
+              skinMs, skinRatio);
+  std::printf("    of which: to its own code %.1f ms, to the home page handed to the shell %.1f ms,\n"
+              "              home page to the end of the skin build %.1f ms\n",
+              MedianOf(kimzuRuns, [](const Run& r) { return r.mainMs; }),
+              MedianOf(kimzuRuns, [](const Run& r) { return r.homeMs; }),
+              MedianSpan(kimzuRuns, [](const Run& r) { return r.homeMs; }, [](const Run& r) { return r.skinMs; }));
+  char line[256];
+  std::snprintf(line, sizeof(line), "start to end of skin build %.1f ms = %.2fx the floor's %.1f ms (target <= 1.30x)",
+                skinMs, skinRatio, floorWindowMs);
+  Verdict(skinRatio > 0, skinRatio <= 1.3, line);
+
+  const double floorWindowMiB = MedianOf(windowFloor, [](const Run& r) { return r.markedMiB; });
+  const double checkMiB = MedianOf(kimzuRuns, [](const Run& r) { return r.markedMiB; });
+  std::printf("Working set written by the programs themselves, median of %d runs\n", kRuns);
+  std::printf("  floor program, at its window                    %8.1f MiB\n", floorWindowMiB);
+  std::printf("  Kimzu.exe, at the start of the check            %8.1f MiB   (+%.1f MiB; target <= +6 MiB)\n",
+              checkMiB, checkMiB - floorWindowMiB);
+  std::snprintf(line, sizeof(line), "working set before the check %.1f MiB = floor's %.1f MiB %+.1f MiB (target <= +6 MiB)",
+                checkMiB, floorWindowMiB, checkMiB - floorWindowMiB);
+  Verdict(checkMiB > 0 && floorWindowMiB > 0, checkMiB - floorWindowMiB <= 6.0, line);
+
+  // 2. The query: from its start to its arrival at the server, and the peak
+  // working set of the whole run.
+  const auto queryFloorSpan = [](const Run& r) { return r.requestMs >= 0 && r.arrivalMs >= 0 ? r.arrivalMs - r.requestMs : -1; };
+  const auto kimzuSpan = [](const Run& r) { return r.checkMs >= 0 && r.arrivalMs >= 0 ? r.arrivalMs - r.checkMs : -1; };
+  const double floorQueryMs = MedianOf(requestFloor, queryFloorSpan);
+  const double kimzuQueryMs = MedianOf(kimzuRuns, kimzuSpan);
+  const double queryRatio = floorQueryMs > 0 && kimzuQueryMs > 0 ? kimzuQueryMs / floorQueryMs : -1;
+  std::printf("Update query, median of %d runs\n", kRuns);
+  std::printf("  query floor, start of request to arrival        %8.1f ms   (its start %.1f ms after creation)\n",
+              floorQueryMs, MedianOf(requestFloor, [](const Run& r) { return r.requestMs; }));
+  std::printf("  Kimzu.exe, start of the check to arrival        %8.1f ms   (%.2fx the floor; target <= 1.15x)\n",
+              kimzuQueryMs, queryRatio);
+  std::printf("    the check starts %.1f ms after creation (1 s after the window); the query arrives %.1f ms after creation\n",
+              MedianOf(kimzuRuns, [](const Run& r) { return r.checkMs; }),
+              MedianOf(kimzuRuns, [](const Run& r) { return r.arrivalMs; }));
+  std::snprintf(line, sizeof(line), "check to query at server %.1f ms = %.2fx the floor's %.1f ms (target <= 1.15x)",
+                kimzuQueryMs, queryRatio, floorQueryMs);
+  Verdict(queryRatio > 0, queryRatio <= 1.15, line);
+
+  const double floorPeakMiB = MedianOf(requestFloorMem, [](const Run& r) { return r.peakMiB; });
+  const double kimzuPeakMiB = MedianOf(kimzuMem, [](const Run& r) { return r.peakMiB; });
+  std::printf("Peak working set, sampled every 5 ms, median of %d runs\n", kMemoryRuns);
+  std::printf("  window floor %6.1f MiB, query floor %6.1f MiB\n",
+              MedianOf(windowFloorMem, [](const Run& r) { return r.peakMiB; }), floorPeakMiB);
+  std::printf("  Kimzu.exe    %6.1f MiB   (+%.1f MiB over the query floor; target <= +8 MiB)\n", kimzuPeakMiB,
+              kimzuPeakMiB - floorPeakMiB);
+  std::snprintf(line, sizeof(line), "peak working set %.1f MiB = query floor's %.1f MiB %+.1f MiB (target <= +8 MiB)",
+                kimzuPeakMiB, floorPeakMiB, kimzuPeakMiB - floorPeakMiB);
+  Verdict(kimzuPeakMiB > 0 && floorPeakMiB > 0, kimzuPeakMiB - floorPeakMiB <= 8.0, line);
   return 0;
 }
