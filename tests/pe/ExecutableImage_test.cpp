@@ -26,6 +26,11 @@ struct ImageFacts {
   WORD majorOs = 0, minorOs = 0;
   std::vector<std::pair<std::string, std::string>> imports;       // (DLL, function or "#ordinal")
   std::vector<std::pair<std::string, std::string>> delayImports;  // the same, loaded on first use
+  // Delay-loaded functions whose address slot does not hold the address of
+  // code in the image (the thunk that loads the DLL on the first call): such
+  // a call would jump to nowhere.
+  std::vector<std::string> unsetDelaySlots;
+  DWORD firstDelaySlot = 0;  // file offset of the first delay-load address slot, 0 when none
 };
 
 std::string Lower(std::string s) {
@@ -123,7 +128,26 @@ ImageFacts ReadImage(const std::string& bytes) {
         const DWORD base = (desc[0] & 1) != 0 ? 0 : opt.ImageBase;
         if (desc[1] < base || desc[4] < base) return facts;
         const std::string dll = stringAt(desc[1] - base);
+        const size_t before = facts.delayImports.size();
         if (dll.empty() || !readNames(dll, desc[4] - base, facts.delayImports)) return facts;
+        // Before the first call each slot holds the virtual address of its
+        // loading thunk, in an executable section of the image.
+        if (desc[3] < base) return facts;
+        const DWORD slots = fileOffset(desc[3] - base);
+        if (slots == 0) return facts;
+        if (facts.firstDelaySlot == 0) facts.firstDelaySlot = slots;
+        for (size_t n = before; n < facts.delayImports.size(); ++n) {
+          const auto* slot = reinterpret_cast<const DWORD*>(at(slots + (n - before) * sizeof(DWORD), sizeof(DWORD)));
+          if (slot == nullptr) return facts;
+          bool inCode = false;
+          for (WORD s = 0; s < count && *slot >= opt.ImageBase; ++s) {
+            const DWORD rva = *slot - opt.ImageBase;
+            inCode = inCode || ((sections[s].Characteristics & IMAGE_SCN_MEM_EXECUTE) != 0 &&
+                                rva >= sections[s].VirtualAddress &&
+                                rva < sections[s].VirtualAddress + sections[s].Misc.VirtualSize);
+          }
+          if (!inCode) facts.unsetDelaySlots.push_back(dll + "!" + facts.delayImports[n].second);
+        }
       }
     }
   }
@@ -217,6 +241,7 @@ TEST(ExecutableImage, KimzuRunsOnWindowsXpSp3) {
         << wanted.first << "!" << wanted.second << " is not delay-loaded";
     for (const auto& import : facts.imports) EXPECT_NE(wanted.first, Lower(import.first)) << import.second;
   }
+  for (const std::string& slot : facts.unsetDelaySlots) ADD_FAILURE() << "delay-load slot not set: " << slot;
   // The delay-load helper's own imports are ordinary ones (checked above).
   for (const char* helperImport : {"LoadLibraryA", "GetProcAddress"}) {
     EXPECT_TRUE(std::any_of(facts.imports.begin(), facts.imports.end(),
@@ -264,6 +289,17 @@ TEST(ExecutableImage, CheckRejectsImagesThatNeedNewerWindows) {
   const DWORD farAway = 0x7FFFFF00;
   std::memcpy(&badDelay[entryAt], &farAway, sizeof(farAway));
   EXPECT_FALSE(ReadImage(badDelay).parsed);
+  // A delay-load slot that was left empty is found.
+  std::string emptySlot = HostFile(kimzu_test::ShipExe());
+  const ImageFacts shipped = ReadImage(emptySlot);
+  ASSERT_NE(0u, shipped.firstDelaySlot);
+  EXPECT_TRUE(shipped.unsetDelaySlots.empty());
+  std::memset(&emptySlot[shipped.firstDelaySlot], 0, sizeof(DWORD));
+  const ImageFacts damaged = ReadImage(emptySlot);
+  ASSERT_TRUE(damaged.parsed);
+  ASSERT_EQ(1u, damaged.unsetDelaySlots.size());
+  EXPECT_EQ(shipped.delayImports.front().first + "!" + shipped.delayImports.front().second,
+            damaged.unsetDelaySlots.front());
 
   ImageFacts facts = ReadImage(HostFile(kimzu_test::ShipExe()));
   const size_t before = XpProblems(facts, AllowList()).size();
