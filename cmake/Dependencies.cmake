@@ -10,11 +10,11 @@ endif()
 add_library(kimzu_deps_headers INTERFACE)
 target_include_directories(kimzu_deps_headers SYSTEM INTERFACE "${KIMZU_DEPS_DIR}/include")
 
-# TinyXML, built with the same thread model as this tree.
+# TinyXML (its plain interface, without the STL one), built with the same
+# thread model as this tree.
 add_library(tinyxml STATIC IMPORTED GLOBAL)
 set_target_properties(tinyxml PROPERTIES
   IMPORTED_LOCATION "${KIMZU_DEPS_DIR}/lib/${KIMZU_THREAD_MODEL}/libtinyxml.a"
-  INTERFACE_COMPILE_DEFINITIONS TIXML_USE_STL
   INTERFACE_INCLUDE_DIRECTORIES "${KIMZU_DEPS_DIR}/include")
 
 # zlib from Debian's mingw-w64 build (in the cross compiler's own sysroot).

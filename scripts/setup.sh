@@ -54,9 +54,14 @@ have_deb_src() {
 }
 
 # TinyXML from Debian's source package, with Debian's patches applied by
-# dpkg-source (among them the two security fixes and the TIXML_USE_STL build).
+# dpkg-source (among them the two security fixes). Built without its
+# standard-library interface: the program reads the skin through the plain
+# char interface only, and the STL one would bring the C++ streams (and their
+# static initialisers) into the shipped program. Per-function sections let
+# the linker drop what the program does not call.
 build_tinyxml() {
-    local stamp="$DEPS_DIR/lib/.tinyxml-built"
+    # The stamp names the build recipe, so a machine set up by an older recipe builds again.
+    local stamp="$DEPS_DIR/lib/.tinyxml-built-plain-sections"
     if [ -f "$stamp" ] && [ -f "$DEPS_DIR/include/tinyxml.h" ]; then
         return 0
     fi
@@ -80,16 +85,22 @@ SRC
         apt-get source --download-only -qq tinyxml >/dev/null
         dpkg-source -x ./tinyxml_*.dsc src >/dev/null
         cd src
-        # Debian builds TinyXML with STL support; so do we, for both thread models.
-        local defs
-        defs="$(grep -ho -- '-DTIXML_USE_STL' debian/rules Makefile* 2>/dev/null | head -1 || true)"
-        [ -n "$defs" ] || defs="-DTIXML_USE_STL"
+        # Debian's header switches the STL interface on for every includer;
+        # take that switch out so the library and its users agree on the
+        # plain interface.
+        sed -i '/^#ifndef TIXML_USE_STL$/{N;N;/#define TIXML_USE_STL/d}' tinyxml.h
+        if grep -q '^[[:space:]]*#define TIXML_USE_STL' tinyxml.h; then
+            echo "setup: could not take the STL switch out of tinyxml.h" >&2
+            exit 1
+        fi
         for model in win32 posix; do
             mkdir -p "obj-$model"
             for f in tinyxml.cpp tinystr.cpp tinyxmlerror.cpp tinyxmlparser.cpp; do
-                "i686-w64-mingw32-g++-$model" -O2 -std=c++17 $defs -c "$f" -o "obj-$model/${f%.cpp}.o"
+                "i686-w64-mingw32-g++-$model" -O2 -std=c++17 -ffunction-sections -fdata-sections \
+                    -c "$f" -o "obj-$model/${f%.cpp}.o"
             done
             mkdir -p "$DEPS_DIR/lib/$model"
+            rm -f "$DEPS_DIR/lib/$model/libtinyxml.a"
             i686-w64-mingw32-ar rcs "$DEPS_DIR/lib/$model/libtinyxml.a" obj-"$model"/*.o
         done
         mkdir -p "$DEPS_DIR/include"
