@@ -1,6 +1,10 @@
-// Start-up benchmark: the shipped Kimzu.exe against two floor programs built
-// the same way (win32 thread model, XP link options, in the ship tree):
+// Start-up benchmark: the shipped Kimzu.exe against three floor programs
+// built the same way (win32 thread model, XP link options, in the ship tree):
 //   StartFloor.exe  creates one hidden window ("window" mark);
+//   ImportsFloor.exe  has Kimzu's manifest and ordinary imports, does the
+//                   platform work Kimzu's start does before its skin (OLE,
+//                   the home page handed to the shell), then creates one
+//                   hidden window ("window" mark);
 //   QueryFloor.exe  makes the update query with the same WinHTTP settings
 //                   ("request" mark at its start).
 // Figures, medians of several runs, each printed beside its floor and target:
@@ -9,7 +13,10 @@
 //   start of the check -> query at server <= 1.15 x floor's request -> arrival
 //   peak working set                      <= query floor's peak + 8 MiB
 // Each target ends in a line starting "[met] " or "[not met] ", which
-// bench/run.sh gathers. Needs the local test server (bench/run.sh).
+// bench/run.sh gathers. The two start-up targets are followed by a line
+// "  held back by: ..." that splits Kimzu's distance from the window floor
+// into the imports floor's share (the platform libraries and calls) and the
+// rest (Kimzu's own work). Needs the local test server (bench/run.sh).
 #include <windows.h>
 #include <psapi.h>
 
@@ -66,7 +73,7 @@ double ReadWorkingSet(const std::wstring& file, const std::string& step) {
 // recorded itself, and the peak working set sampled from outside.
 struct Run {
   double mainMs = -1, homeMs = -1, skinMs = -1, checkMs = -1;  // Kimzu's marks
-  double windowMs = -1;                                        // StartFloor's mark
+  double windowMs = -1;                                        // the window floors' mark
   double requestMs = -1, answerMs = -1;                        // QueryFloor's marks
   double arrivalMs = -1;   // the query read by the server
   double markedMiB = -1;   // working set the program wrote at its mark
@@ -163,11 +170,13 @@ int main() {
   kimzu_test::TempDir install;
   const std::wstring kimzu = install.Join(L"Kimzu.exe");
   const std::wstring startFloor = kimzu_test::BuildPath("ship/StartFloor.exe");
+  const std::wstring importsFloor = kimzu_test::BuildPath("ship/ImportsFloor.exe");
   const std::wstring queryFloor = kimzu_test::BuildPath("ship/QueryFloor.exe");
   if (!::CopyFileW(kimzu_test::ShipExe().c_str(), kimzu.c_str(), FALSE) ||
       !::CopyFileW(kimzu_test::BuildPath("tests/fakes/velmo-1.0.0.1/Velmo.exe").c_str(),
                    install.Join(L"Velmo.exe").c_str(), FALSE) ||
       ::GetFileAttributesW(startFloor.c_str()) == INVALID_FILE_ATTRIBUTES ||
+      ::GetFileAttributesW(importsFloor.c_str()) == INVALID_FILE_ATTRIBUTES ||
       ::GetFileAttributesW(queryFloor.c_str()) == INVALID_FILE_ATTRIBUTES) {
     std::fprintf(stderr, "build kimzu_ship (Kimzu.exe and the floor programs) and the fakes first\n");
     return 1;
@@ -176,22 +185,30 @@ int main() {
   kimzu_test::ScopedEnv markEnv(L"KIMZU_STARTUP_MARK", markFile);
   kimzu_test::ScopedEnv logEnv(L"KIMZU_FAKE_LOG", install.Join(L"fakes.log"));
 
-  std::vector<Run> windowFloor, requestFloor, kimzuRuns, windowFloorMem, requestFloorMem, kimzuMem;
+  std::vector<Run> windowFloor, importsFloorRuns, requestFloor, kimzuRuns;
+  std::vector<Run> windowFloorMem, importsFloorMem, requestFloorMem, kimzuMem;
   for (int i = 0; i < kRuns + kMemoryRuns; ++i) {
     const bool memory = i >= kRuns;
     (memory ? windowFloorMem : windowFloor).push_back(Measure(startFloor, markFile, "window", false, memory));
+    (memory ? importsFloorMem : importsFloorRuns).push_back(Measure(importsFloor, markFile, "window", false, memory));
     (memory ? requestFloorMem : requestFloor).push_back(Measure(queryFloor, markFile, "answer", true, memory));
     (memory ? kimzuMem : kimzuRuns).push_back(Measure(kimzu, markFile, "check", true, memory));
   }
 
   // 1. Start-up: to the end of the skin build, and the working set then.
   const double floorWindowMs = MedianOf(windowFloor, [](const Run& r) { return r.windowMs; });
+  const double importsWindowMs = MedianOf(importsFloorRuns, [](const Run& r) { return r.windowMs; });
   const double skinMs = MedianOf(kimzuRuns, [](const Run& r) { return r.skinMs; });
   const double skinRatio = floorWindowMs > 0 && skinMs > 0 ? skinMs / floorWindowMs : -1;
+  const double importsRatio = floorWindowMs > 0 && importsWindowMs > 0 ? importsWindowMs / floorWindowMs : -1;
+  const double skinOverImports = importsWindowMs > 0 && skinMs > 0 ? skinMs / importsWindowMs : -1;
   std::printf("Start-up, median of %d runs (process creation as the origin)\n", kRuns);
-  std::printf("  floor program, start to its hidden window       %8.1f ms\n", floorWindowMs);
-  std::printf("  Kimzu.exe, start to the end of the skin build   %8.1f ms   (%.2fx the floor; target <= 1.30x)\n",
-              skinMs, skinRatio);
+  std::printf("  window floor, start to its hidden window        %8.1f ms\n", floorWindowMs);
+  std::printf("  imports floor, start to its hidden window       %8.1f ms   (%.2fx the window floor)\n",
+              importsWindowMs, importsRatio);
+  std::printf("  Kimzu.exe, start to the end of the skin build   %8.1f ms   (%.2fx the window floor, %.2fx the imports"
+              " floor; target <= 1.30x the window floor)\n",
+              skinMs, skinRatio, skinOverImports);
   std::printf("    of which: to its own code %.1f ms, to the home page handed to the shell %.1f ms,\n"
               "              home page to the end of the skin build %.1f ms\n",
               MedianOf(kimzuRuns, [](const Run& r) { return r.mainMs; }),
@@ -201,16 +218,26 @@ int main() {
   std::snprintf(line, sizeof(line), "start to end of skin build %.1f ms = %.2fx the floor's %.1f ms (target <= 1.30x)",
                 skinMs, skinRatio, floorWindowMs);
   Verdict(skinRatio > 0, skinRatio <= 1.3, line);
+  std::printf("  held back by: the platform libraries and calls alone (imports floor) take %.1f ms = %.2fx the window"
+              " floor (%+.1f ms); Kimzu's own work adds %+.1f ms (%.2fx the imports floor)\n",
+              importsWindowMs, importsRatio, importsWindowMs - floorWindowMs, skinMs - importsWindowMs, skinOverImports);
 
   const double floorWindowMiB = MedianOf(windowFloor, [](const Run& r) { return r.markedMiB; });
+  const double importsWindowMiB = MedianOf(importsFloorRuns, [](const Run& r) { return r.markedMiB; });
   const double checkMiB = MedianOf(kimzuRuns, [](const Run& r) { return r.markedMiB; });
   std::printf("Working set written by the programs themselves, median of %d runs\n", kRuns);
-  std::printf("  floor program, at its window                    %8.1f MiB\n", floorWindowMiB);
-  std::printf("  Kimzu.exe, at the start of the check            %8.1f MiB   (+%.1f MiB; target <= +6 MiB)\n",
-              checkMiB, checkMiB - floorWindowMiB);
+  std::printf("  window floor, at its window                     %8.1f MiB\n", floorWindowMiB);
+  std::printf("  imports floor, at its window                    %8.1f MiB   (%+.1f MiB over the window floor)\n",
+              importsWindowMiB, importsWindowMiB - floorWindowMiB);
+  std::printf("  Kimzu.exe, at the start of the check            %8.1f MiB   (%+.1f MiB over the window floor, %+.1f MiB"
+              " over the imports floor; target <= +6 MiB over the window floor)\n",
+              checkMiB, checkMiB - floorWindowMiB, checkMiB - importsWindowMiB);
   std::snprintf(line, sizeof(line), "working set before the check %.1f MiB = floor's %.1f MiB %+.1f MiB (target <= +6 MiB)",
                 checkMiB, floorWindowMiB, checkMiB - floorWindowMiB);
   Verdict(checkMiB > 0 && floorWindowMiB > 0, checkMiB - floorWindowMiB <= 6.0, line);
+  std::printf("  held back by: the platform libraries and calls alone (imports floor) hold %.1f MiB = %+.1f MiB over the"
+              " window floor; Kimzu's own code and data add %+.1f MiB\n",
+              importsWindowMiB, importsWindowMiB - floorWindowMiB, checkMiB - importsWindowMiB);
 
   // 2. The query: from its start to its arrival at the server, and the peak
   // working set of the whole run.
@@ -234,8 +261,9 @@ int main() {
   const double floorPeakMiB = MedianOf(requestFloorMem, [](const Run& r) { return r.peakMiB; });
   const double kimzuPeakMiB = MedianOf(kimzuMem, [](const Run& r) { return r.peakMiB; });
   std::printf("Peak working set, sampled every 5 ms, median of %d runs\n", kMemoryRuns);
-  std::printf("  window floor %6.1f MiB, query floor %6.1f MiB\n",
-              MedianOf(windowFloorMem, [](const Run& r) { return r.peakMiB; }), floorPeakMiB);
+  std::printf("  window floor %6.1f MiB, imports floor %6.1f MiB, query floor %6.1f MiB\n",
+              MedianOf(windowFloorMem, [](const Run& r) { return r.peakMiB; }),
+              MedianOf(importsFloorMem, [](const Run& r) { return r.peakMiB; }), floorPeakMiB);
   std::printf("  Kimzu.exe    %6.1f MiB   (+%.1f MiB over the query floor; target <= +8 MiB)\n", kimzuPeakMiB,
               kimzuPeakMiB - floorPeakMiB);
   std::snprintf(line, sizeof(line), "peak working set %.1f MiB = query floor's %.1f MiB %+.1f MiB (target <= +8 MiB)",

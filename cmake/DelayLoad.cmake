@@ -44,7 +44,32 @@ function(kimzu_system_library target name dll)
     COMMAND "${KIMZU_DLLTOOL}" --kill-at --input-def "${_def}" --output-delaylib "${_lib}"
     DEPENDS "${_def}"
     COMMENT "Delay-import library for ${dll}")
+  set_property(GLOBAL APPEND PROPERTY KIMZU_DELAY_DEFS "${_def}")
   add_custom_target(${target}_delaylib DEPENDS "${_lib}")
   add_dependencies(${target} ${target}_delaylib)
   target_link_libraries(${target} INTERFACE "${_lib}")
+endfunction()
+
+# kimzu_keep_delay_thunks(<executable> <static library target>...) makes the
+# link of <executable> keep the thunk of every delay-loaded function that its
+# own objects or the given libraries call through the function's address
+# slot (headers that declare the function dllimport): GNU ld drops the
+# thunk's section of a delay-import member when only the slot is referenced,
+# and the slot then holds 0. Before the link, cmake/set_delay_directory.py
+# lists those functions as "-u" options in a response file the link reads.
+function(kimzu_keep_delay_thunks executable)
+  if(NOT KIMZU_DELAY_LOAD)
+    return()
+  endif()
+  get_property(_defs GLOBAL PROPERTY KIMZU_DELAY_DEFS)
+  set(_inputs "$<TARGET_OBJECTS:${executable}>")
+  foreach(_library IN LISTS ARGN)
+    list(APPEND _inputs "$<TARGET_FILE:${_library}>")
+  endforeach()
+  set(_rsp "${CMAKE_BINARY_DIR}/delayload/${executable}_thunks.rsp")
+  add_custom_command(TARGET ${executable} PRE_LINK
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/cmake/set_delay_directory.py"
+            --keep-thunks "${_rsp}" "${KIMZU_NM}" ${_defs} -- ${_inputs}
+    VERBATIM COMMAND_EXPAND_LISTS)
+  target_link_options(${executable} PRIVATE "-Wl,@${_rsp}")
 endfunction()

@@ -232,6 +232,11 @@ TEST(ExecutableImage, KimzuRunsOnWindowsXpSp3) {
       {"winhttp.dll", "WinHttpSendRequest"},
       {"version.dll", "GetFileVersionInfoW"},
       {"version.dll", "VerQueryValueW"},
+      {"wininet.dll", "InternetGetCookieW"},
+      {"wininet.dll", "InternetSetCookieW"},
+      {"oleaut32.dll", "SysAllocString"},
+      {"oleaut32.dll", "VariantClear"},
+      {"msimg32.dll", "AlphaBlend"},
   };
   for (const auto& wanted : delayed) {
     EXPECT_TRUE(std::any_of(facts.delayImports.begin(), facts.delayImports.end(),

@@ -1,0 +1,73 @@
+// The imports floor of the start-up benchmark: a program built like
+// Kimzu.exe, with its manifest and the same ordinary imports (the system DLLs
+// the loader maps at process start once WinHTTP, WinINet, OLE automation,
+// MSIMG32, version.dll and psapi are delay-loaded), that does only the
+// platform work Kimzu's start does before its skin build: OLE initialisation,
+// the single-instance event, the home page handed to the shell. It then
+// registers a window class, creates one hidden window, marks the moment and
+// its working set there ("window", see app/StartupMark.h) and exits. Its
+// distance from the window floor (StartFloor.exe) is what those libraries
+// and calls cost by themselves.
+#include <windows.h>
+#include <commctrl.h>
+#include <ole2.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <string>
+
+#include "app/BuildConfig.h"
+#include "app/StartupMark.h"
+#include "base/Handles.h"
+
+namespace {
+
+// The home page address Kimzu opens, with the same length and form.
+std::wstring HomePage() {
+  return std::wstring(L"http://") + KIMZU_HOME_HOST +
+         L"/?channel_code=034174&channel_key=5e0c3a9d71b24f86a0d9c3e2b7f41a68";
+}
+
+// Calls one function of each ordinary import DLL that the steps above do not
+// reach (COMCTL32, GDI32 and SHELL32's folder query, ole32's class lookup),
+// so the loader maps the same set as for Kimzu; |hwnd| is the hidden window.
+void TouchImports(HWND hwnd) {
+  TRACKMOUSEEVENT track = {};
+  track.cbSize = sizeof(track);
+  track.dwFlags = TME_QUERY;
+  track.hwndTrack = hwnd;
+  ::_TrackMouseEvent(&track);
+  ::GetStockObject(DEFAULT_GUI_FONT);
+  wchar_t folder[MAX_PATH];
+  ::SHGetSpecialFolderPathW(nullptr, folder, CSIDL_APPDATA, FALSE);
+  CLSID clsid;
+  ::CLSIDFromString(const_cast<wchar_t*>(L"{00000000-0000-0000-0000-000000000000}"), &clsid);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int) {
+  const bool oleReady = SUCCEEDED(::OleInitialize(nullptr));
+  const Tessera::UniqueHandle single(::CreateEventW(nullptr, FALSE, FALSE, L"KimzuImportsFloor"));
+  ::ShellExecuteW(nullptr, nullptr, HomePage().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = ::DefWindowProcW;
+  wc.hInstance = instance;
+  wc.lpszClassName = L"KimzuImportsFloor";
+  int result = 1;
+  if (::RegisterClassExW(&wc) != 0) {
+    const HWND hwnd = ::CreateWindowExW(0, wc.lpszClassName, L"floor", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+    if (hwnd != nullptr) {
+      Tessera::WriteStartupMark("window");
+      Tessera::WriteStartupWorkingSet("window");
+      TouchImports(hwnd);
+      ::DestroyWindow(hwnd);
+      result = 0;
+    }
+  }
+  if (oleReady) ::OleUninitialize();
+  return result;
+}
