@@ -285,30 +285,9 @@ class MainWindowButtonsTest : public MainWindowTest {
     const RECT r = ButtonRect(main, id);
     POINT origin = {r.left, r.top};
     ::ClientToScreen(main, &origin);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    HDC screen = ::GetDC(nullptr);
-    HDC memory = ::CreateCompatibleDC(screen);
-    void* bits = nullptr;
-    HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const RECT onScreen = {origin.x, origin.y, origin.x + r.right - r.left, origin.y + r.bottom - r.top};
     std::string glyph;
-    if (bitmap != nullptr) {
-      HGDIOBJ old = ::SelectObject(memory, bitmap);
-      if (::BitBlt(memory, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY)) {
-        ::GdiFlush();
-        const DWORD* p = static_cast<const DWORD*>(bits);
-        for (int i = 0; i < w * h; ++i) glyph.push_back((p[i] & 0xFFFFFF) == 0xFFFFFF ? '#' : '.');
-      }
-      ::SelectObject(memory, old);
-      ::DeleteObject(bitmap);
-    }
-    ::DeleteDC(memory);
-    ::ReleaseDC(nullptr, screen);
+    for (DWORD pixel : kimzu_test::CaptureScreen(onScreen)) glyph.push_back(pixel == 0xFFFFFF ? '#' : '.');
     return glyph;
   }
   static int Ink(const std::string& glyph) { return static_cast<int>(std::count(glyph.begin(), glyph.end(), '#')); }

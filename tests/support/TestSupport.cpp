@@ -1,6 +1,8 @@
 // Helpers shared by the test programs.
 #include "tests/support/TestSupport.h"
 
+#include "ui/core/Render.h"
+
 #include <shellapi.h>
 
 #include <algorithm>
@@ -381,12 +383,7 @@ bool SendMouse(DWORD flags) {
 std::vector<DWORD> CaptureScreen(const RECT& screenRect) {
   const int w = screenRect.right - screenRect.left, h = screenRect.bottom - screenRect.top;
   if (w <= 0 || h <= 0) return {};
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
+  BITMAPINFO info = Tessera::TopDownDibInfo(w, h);
   ScreenDc screen;
   MemoryDc memory(screen.get());
   if (screen.get() == nullptr || memory.get() == nullptr) return {};
@@ -406,12 +403,7 @@ std::vector<DWORD> CaptureScreen(const RECT& screenRect) {
 std::vector<DWORD> DrawnText(const std::wstring& text, const LOGFONTW& font, DWORD color, DWORD backdrop, int width,
                              int height, int x, int y) {
   if (width <= 0 || height <= 0) return {};
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
+  BITMAPINFO info = Tessera::TopDownDibInfo(width, height);
   MemoryDc dc(nullptr);
   GdiObject handle(::CreateFontIndirectW(&font));
   GdiObject brush(::CreateSolidBrush(ColorRefOf(backdrop)));
@@ -434,11 +426,17 @@ std::vector<DWORD> DrawnText(const std::wstring& text, const LOGFONTW& font, DWO
 }
 
 bool MovePointer(int x, int y) {
-  if (!::SetCursorPos(x, y)) return false;
-  // A move of nothing: the window under the pointer hears of it at once.
-  if (!SendMouse(MOUSEEVENTF_MOVE)) return false;
-  POINT at = {};
-  return ::GetCursorPos(&at) && at.x == x && at.y == y;
+  // The display may still deliver an earlier move after the pointer was
+  // placed, so the placing is repeated until the pointer stays put.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (attempt > 0) ::Sleep(50);
+    if (!::SetCursorPos(x, y)) continue;
+    // A move of nothing: the window under the pointer hears of it at once.
+    if (!SendMouse(MOUSEEVENTF_MOVE)) continue;
+    POINT at = {};
+    if (::GetCursorPos(&at) && at.x == x && at.y == y) return true;
+  }
+  return false;
 }
 
 bool ClickAt(int x, int y) {
