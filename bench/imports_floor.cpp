@@ -7,7 +7,11 @@
 // registers a window class, creates one hidden window, marks the moment and
 // its working set there ("window", see app/StartupMark.h) and exits. Its
 // distance from the window floor (StartFloor.exe) is what those libraries
-// and calls cost by themselves.
+// and calls cost by themselves. It also marks the steps on the way, as
+// Kimzu does: its own code reached ("main"), OLE initialised ("ole"), the
+// home page handed to the shell ("home"); with KIMZU_STARTUP_STEP_WS set it
+// records its working set at each of them as well (slower, so the benchmark
+// asks for it only in the runs whose times it does not use).
 #include <windows.h>
 #include <commctrl.h>
 #include <ole2.h>
@@ -44,12 +48,21 @@ void TouchImports(HWND hwnd) {
   ::CLSIDFromString(const_cast<wchar_t*>(L"{00000000-0000-0000-0000-000000000000}"), &clsid);
 }
 
+// Marks |step| and, when the benchmark asked for it, the working set there.
+void Step(const char* step) {
+  Tessera::WriteStartupMark(step);
+  if (::GetEnvironmentVariableW(L"KIMZU_STARTUP_STEP_WS", nullptr, 0) != 0) Tessera::WriteStartupWorkingSet(step);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int) {
+  Step("main");
   const bool oleReady = SUCCEEDED(::OleInitialize(nullptr));
+  Step("ole");
   const Tessera::UniqueHandle single(::CreateEventW(nullptr, FALSE, FALSE, L"KimzuImportsFloor"));
   ::ShellExecuteW(nullptr, nullptr, HomePage().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  Step("home");
 
   WNDCLASSEXW wc = {};
   wc.cbSize = sizeof(wc);

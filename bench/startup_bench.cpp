@@ -4,7 +4,7 @@
 //   ImportsFloor.exe  has Kimzu's manifest and ordinary imports, does the
 //                   platform work Kimzu's start does before its skin (OLE,
 //                   the home page handed to the shell), then creates one
-//                   hidden window ("window" mark);
+//                   hidden window ("main", "ole", "home", "window" marks);
 //   QueryFloor.exe  makes the update query with the same WinHTTP settings
 //                   ("request" mark at its start).
 // Figures, medians of several runs, each printed beside its floor and target:
@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,17 +73,20 @@ double ReadWorkingSet(const std::wstring& file, const std::string& step) {
 // to its query's arrival at the server (-1 when missing), the working set it
 // recorded itself, and the peak working set sampled from outside.
 struct Run {
-  double mainMs = -1, homeMs = -1, skinMs = -1, checkMs = -1;  // Kimzu's marks
+  double mainMs = -1, homeMs = -1, skinMs = -1, checkMs = -1;  // Kimzu's marks (the floors' "main" too)
+  double oleMs = -1;                                           // ImportsFloor's mark after OLE
   double windowMs = -1;                                        // the window floors' mark
   double requestMs = -1, answerMs = -1;                        // QueryFloor's marks
   double arrivalMs = -1;   // the query read by the server
   double markedMiB = -1;   // working set the program wrote at its mark
+  double mainMiB = -1, oleMiB = -1, homeMiB = -1;  // the floors' working set at their steps (memory runs)
   double peakMiB = -1;     // sampled peak working set
 };
 
 // Starts |exe|, waits for it to end and measures one run. With
-// |sampleMemory| the working set is polled every few milliseconds, which
-// slows the program, so the times of such runs are not used.
+// |sampleMemory| the working set is polled every few milliseconds and the
+// floors record theirs at each step, which slows the programs, so the times
+// of such runs are not used.
 Run Measure(const std::wstring& exe, const std::wstring& markFile, const char* memoryStep, bool expectQuery,
             bool sampleMemory) {
   Run run;
@@ -91,6 +95,8 @@ Run Measure(const std::wstring& exe, const std::wstring& markFile, const char* m
     kimzu_test::ServerControl("GET", "/_control/reset?tag=update");
     kimzu_test::ServerControl("POST", "/_control/update?status=200", "[velmo]\r\nVersion=1.0.0.1\r\nurl=u\r\n");
   }
+  std::unique_ptr<kimzu_test::ScopedEnv> stepMemory;
+  if (sampleMemory) stepMemory.reset(new kimzu_test::ScopedEnv(L"KIMZU_STARTUP_STEP_WS", L"1"));
   Tessera::UniqueHandle process = kimzu_test::StartProgram(exe, L"");
   if (!process.IsValid()) return run;
   PROCESS_MEMORY_COUNTERS counters = {};
@@ -116,6 +122,7 @@ Run Measure(const std::wstring& exe, const std::wstring& markFile, const char* m
     return at != 0 ? (static_cast<double>(at) - static_cast<double>(start)) / 1e4 : -1.0;
   };
   run.mainMs = since("main");
+  run.oleMs = since("ole");
   run.homeMs = since("home");
   run.skinMs = since("skin");
   run.checkMs = since("check");
@@ -123,6 +130,9 @@ Run Measure(const std::wstring& exe, const std::wstring& markFile, const char* m
   run.requestMs = since("request");
   run.answerMs = since("answer");
   run.markedMiB = ReadWorkingSet(markFile, memoryStep);
+  run.mainMiB = ReadWorkingSet(markFile, "main");
+  run.oleMiB = ReadWorkingSet(markFile, "ole");
+  run.homeMiB = ReadWorkingSet(markFile, "home");
   if (expectQuery) {
     const auto records = kimzu_test::ServerRecords("update");
     if (!records.empty()) {
@@ -203,9 +213,26 @@ int main() {
   const double importsRatio = floorWindowMs > 0 && importsWindowMs > 0 ? importsWindowMs / floorWindowMs : -1;
   const double skinOverImports = importsWindowMs > 0 && skinMs > 0 ? skinMs / importsWindowMs : -1;
   std::printf("Start-up, median of %d runs (process creation as the origin)\n", kRuns);
-  std::printf("  window floor, start to its hidden window        %8.1f ms\n", floorWindowMs);
+  const auto mainOf = [](const Run& r) { return r.mainMs; };
+  const auto oleOf = [](const Run& r) { return r.oleMs; };
+  const auto homeOf = [](const Run& r) { return r.homeMs; };
+  const auto windowOf = [](const Run& r) { return r.windowMs; };
+  const double floorMainMs = MedianOf(windowFloor, mainOf);
+  const double importsMainMs = MedianOf(importsFloorRuns, mainOf);
+  const double oleSpanMs = MedianSpan(importsFloorRuns, mainOf, oleOf);
+  const double shellSpanMs = MedianSpan(importsFloorRuns, oleOf, homeOf);
+  std::printf("  window floor, start to its hidden window        %8.1f ms   (its own code reached at %.1f ms)\n",
+              floorWindowMs, floorMainMs);
   std::printf("  imports floor, start to its hidden window       %8.1f ms   (%.2fx the window floor)\n",
               importsWindowMs, importsRatio);
+  const double importsWindowSpanMs = MedianSpan(importsFloorRuns, homeOf, windowOf);
+  std::printf("    of which: to its own code %.1f ms, OleInitialize %.1f ms, event and home page handed to the shell"
+              " %.1f ms,\n              class and hidden window %.1f ms\n",
+              importsMainMs, oleSpanMs, shellSpanMs, importsWindowSpanMs);
+  // The DLLs mapped at load initialise part of the window system that the
+  // window floor sets up only when it creates its window, so the loading and
+  // the window count as one step against the window floor's whole start.
+  const double loadAndWindowMs = importsMainMs + importsWindowSpanMs - floorWindowMs;
   std::printf("  Kimzu.exe, start to the end of the skin build   %8.1f ms   (%.2fx the window floor, %.2fx the imports"
               " floor; target <= 1.30x the window floor)\n",
               skinMs, skinRatio, skinOverImports);
@@ -218,9 +245,11 @@ int main() {
   std::snprintf(line, sizeof(line), "start to end of skin build %.1f ms = %.2fx the floor's %.1f ms (target <= 1.30x)",
                 skinMs, skinRatio, floorWindowMs);
   Verdict(skinRatio > 0, skinRatio <= 1.3, line);
-  std::printf("  held back by: the platform libraries and calls alone (imports floor) take %.1f ms = %.2fx the window"
-              " floor (%+.1f ms); Kimzu's own work adds %+.1f ms (%.2fx the imports floor)\n",
-              importsWindowMs, importsRatio, importsWindowMs - floorWindowMs, skinMs - importsWindowMs, skinOverImports);
+  std::printf("  held back by: the platform work alone (imports floor) takes %.1f ms = %.2fx the window floor"
+              " (%+.1f ms: loading the ordinary imports with class and window %+.1f ms, OleInitialize %+.1f ms,"
+              " the shell call %+.1f ms); Kimzu's own work adds %+.1f ms over it (%.2fx the imports floor)\n",
+              importsWindowMs, importsRatio, importsWindowMs - floorWindowMs, loadAndWindowMs, oleSpanMs, shellSpanMs,
+              skinMs - importsWindowMs, skinOverImports);
 
   const double floorWindowMiB = MedianOf(windowFloor, [](const Run& r) { return r.markedMiB; });
   const double importsWindowMiB = MedianOf(importsFloorRuns, [](const Run& r) { return r.markedMiB; });
@@ -229,15 +258,33 @@ int main() {
   std::printf("  window floor, at its window                     %8.1f MiB\n", floorWindowMiB);
   std::printf("  imports floor, at its window                    %8.1f MiB   (%+.1f MiB over the window floor)\n",
               importsWindowMiB, importsWindowMiB - floorWindowMiB);
+  // The steps' working sets come from the memory runs (recorded at each step).
+  const double floorMainMiB = MedianOf(windowFloorMem, [](const Run& r) { return r.mainMiB; });
+  const double importsMainMiB = MedianOf(importsFloorMem, [](const Run& r) { return r.mainMiB; });
+  const auto mainMiBOf = [](const Run& r) { return r.mainMiB; };
+  const auto oleMiBOf = [](const Run& r) { return r.oleMiB; };
+  const auto homeMiBOf = [](const Run& r) { return r.homeMiB; };
+  const auto windowMiBOf = [](const Run& r) { return r.markedMiB; };
+  const double oleMiB = MedianSpan(importsFloorMem, mainMiBOf, oleMiBOf);
+  const double shellMiB = MedianSpan(importsFloorMem, oleMiBOf, homeMiBOf);
+  const double importsWindowSpanMiB = MedianSpan(importsFloorMem, homeMiBOf, windowMiBOf);
+  // As for the times: the loading and the window against the window floor's whole working set.
+  const double loadAndWindowMiB = importsMainMiB + importsWindowSpanMiB -
+                                  MedianOf(windowFloorMem, [](const Run& r) { return r.markedMiB; });
+  std::printf("    steps, median of %d runs: window floor at its own code %.1f MiB; imports floor at its own code"
+              " %.1f MiB,\n              OleInitialize %+.1f MiB, event and shell call %+.1f MiB, class and window %+.1f MiB\n",
+              kMemoryRuns, floorMainMiB, importsMainMiB, oleMiB, shellMiB, importsWindowSpanMiB);
   std::printf("  Kimzu.exe, at the start of the check            %8.1f MiB   (%+.1f MiB over the window floor, %+.1f MiB"
               " over the imports floor; target <= +6 MiB over the window floor)\n",
               checkMiB, checkMiB - floorWindowMiB, checkMiB - importsWindowMiB);
   std::snprintf(line, sizeof(line), "working set before the check %.1f MiB = floor's %.1f MiB %+.1f MiB (target <= +6 MiB)",
                 checkMiB, floorWindowMiB, checkMiB - floorWindowMiB);
   Verdict(checkMiB > 0 && floorWindowMiB > 0, checkMiB - floorWindowMiB <= 6.0, line);
-  std::printf("  held back by: the platform libraries and calls alone (imports floor) hold %.1f MiB = %+.1f MiB over the"
-              " window floor; Kimzu's own code and data add %+.1f MiB\n",
-              importsWindowMiB, importsWindowMiB - floorWindowMiB, checkMiB - importsWindowMiB);
+  std::printf("  held back by: the platform work alone (imports floor) holds %.1f MiB = %+.1f MiB over the window floor"
+              " (the ordinary imports mapped at load with class and window %+.1f MiB, OleInitialize %+.1f MiB,"
+              " the shell call %+.1f MiB); Kimzu's own code and data add %+.1f MiB over it\n",
+              importsWindowMiB, importsWindowMiB - floorWindowMiB, loadAndWindowMiB, oleMiB, shellMiB,
+              checkMiB - importsWindowMiB);
 
   // 2. The query: from its start to its arrival at the server, and the peak
   // working set of the whole run.

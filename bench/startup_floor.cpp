@@ -1,11 +1,15 @@
 // The floor of the start-up benchmark: a program built like Kimzu.exe that
 // only registers a window class, creates one hidden window, marks the moment
-// and its working set there (see app/StartupMark.h) and exits.
+// and its working set there (see app/StartupMark.h) and exits. It also marks
+// the moment its own code is reached ("main"), as Kimzu does; with
+// KIMZU_STARTUP_STEP_WS set it records its working set there too.
 #include <windows.h>
 
 #include "app/StartupMark.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int) {
+  Tessera::WriteStartupMark("main");
+  if (::GetEnvironmentVariableW(L"KIMZU_STARTUP_STEP_WS", nullptr, 0) != 0) Tessera::WriteStartupWorkingSet("main");
   WNDCLASSEXW wc = {};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = ::DefWindowProcW;
