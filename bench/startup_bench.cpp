@@ -30,7 +30,7 @@
 
 namespace {
 
-const int kRuns = 10;       // timed runs of each program
+const int kRuns = 20;       // timed runs of each program
 const int kMemoryRuns = 3;  // further runs that sample the peak working set
 const ULONGLONG kUnixEpochAsFileTime = 116444736000000000ULL;
 const double kMiB = 1024.0 * 1024.0;
