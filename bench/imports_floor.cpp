@@ -1,8 +1,7 @@
 // The imports floor of the start-up benchmark: a program built like
 // Kimzu.exe, with its manifest and the same ordinary imports (the system DLLs
 // the loader maps at process start once WinHTTP, WinINet, OLE automation,
-// MSIMG32, the common controls, version.dll and psapi are delay-loaded, and
-// the same delay-loaded common controls), that does only the
+// MSIMG32, version.dll and psapi are delay-loaded), that does only the
 // platform work Kimzu's start does before its skin build: OLE initialisation,
 // the single-instance event, the home page handed to the shell. It then
 // registers a window class, creates one hidden window, marks the moment and
@@ -33,10 +32,9 @@ std::wstring HomePage() {
          L"/?channel_code=034174&channel_key=5e0c3a9d71b24f86a0d9c3e2b7f41a68";
 }
 
-// Calls one function of each import DLL that the steps above do not reach
-// (GDI32, SHELL32's folder query, ole32's class lookup), so the loader maps
-// the same set as for Kimzu, and the mouse tracking that loads the common
-// controls in Kimzu on the first mouse move; |hwnd| is the hidden window.
+// Calls one function of each ordinary import DLL that the steps above do not
+// reach (COMCTL32, GDI32 and SHELL32's folder query, ole32's class lookup),
+// so the loader maps the same set as for Kimzu; |hwnd| is the hidden window.
 void TouchImports(HWND hwnd) {
   TRACKMOUSEEVENT track = {};
   track.cbSize = sizeof(track);

@@ -237,7 +237,6 @@ TEST(ExecutableImage, KimzuRunsOnWindowsXpSp3) {
       {"oleaut32.dll", "SysAllocString"},
       {"oleaut32.dll", "VariantClear"},
       {"msimg32.dll", "AlphaBlend"},
-      {"comctl32.dll", "_TrackMouseEvent"},
   };
   for (const auto& wanted : delayed) {
     EXPECT_TRUE(std::any_of(facts.delayImports.begin(), facts.delayImports.end(),
