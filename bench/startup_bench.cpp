@@ -316,5 +316,13 @@ int main() {
   std::snprintf(line, sizeof(line), "peak working set %.1f MiB = query floor's %.1f MiB %+.1f MiB (target <= +8 MiB)",
                 kimzuPeakMiB, floorPeakMiB, kimzuPeakMiB - floorPeakMiB);
   Verdict(kimzuPeakMiB > 0 && floorPeakMiB > 0, kimzuPeakMiB - floorPeakMiB <= 8.0, line);
+  // The query floor loads only what the query needs; the ordinary imports
+  // that Kimzu maps at start are measured by the imports floor.
+  const double importsPeakCostMiB = MedianOf(importsFloorMem, [](const Run& r) { return r.peakMiB; }) -
+                                    MedianOf(windowFloorMem, [](const Run& r) { return r.peakMiB; });
+  std::printf("  held back by: the ordinary imports Kimzu maps at start, which the query floor does not load,"
+              " hold %+.1f MiB (imports floor over window floor); the rest, %+.1f MiB, is Kimzu's own work beyond"
+              " both floors\n",
+              importsPeakCostMiB, kimzuPeakMiB - floorPeakMiB - importsPeakCostMiB);
   return 0;
 }
