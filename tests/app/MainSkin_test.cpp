@@ -849,17 +849,8 @@ TEST_F(MainSkinTest, MutatedValuesAreLaidOutAndPaintedSafely) {
 // --- The skin in a shown window ----------------------------------------------------------
 
 // Pixel helpers (colours as 0xRRGGBB).
-int Channel(DWORD c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
-
-// |over| blended with white at |alpha| (0..255), as a translucent white cell draws.
-DWORD WhiteOver(DWORD over, int alpha) {
-  DWORD out = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const int c = Channel(over, shift);
-    out |= static_cast<DWORD>(c + (255 - c) * alpha / 255) << shift;
-  }
-  return out;
-}
+using kimzu_test::Channel;
+using kimzu_test::WhiteOver;
 
 // Every channel within |tolerance| of the other's.
 bool Near(DWORD a, DWORD b, int tolerance) {

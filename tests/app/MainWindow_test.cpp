@@ -396,18 +396,9 @@ const wchar_t kAuthorType[] = L"\x4F5C\x8005";  // 作者
 // Where the pointer rests when it is off the restored window.
 const POINT kParked = {1270, 1015};
 
-// One channel (shift 0 blue, 8 green, 16 red) of a 0x00RRGGBB colour.
-int Channel(DWORD c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
-
-// |over| blended with white at |alpha| (0..255), as a translucent white cell draws.
-DWORD WhiteOver(DWORD over, int alpha) {
-  DWORD out = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const int c = Channel(over, shift);
-    out |= static_cast<DWORD>(c + (255 - c) * alpha / 255) << shift;
-  }
-  return out;
-}
+// Pixel helpers (colours as 0x00RRGGBB).
+using kimzu_test::Channel;
+using kimzu_test::WhiteOver;
 
 // The largest difference of one channel between two colours.
 int Distance(DWORD a, DWORD b) {
@@ -848,6 +839,12 @@ std::vector<HWND> VisibleChildren(HWND parent) {
   return children;
 }
 
+// |parent|'s one visible child window; null when it has none or several.
+HWND OnlyVisibleChild(HWND parent) {
+  const std::vector<HWND> children = VisibleChildren(parent);
+  return children.size() == 1 ? children[0] : nullptr;
+}
+
 // The window that has the keyboard focus on |hwnd|'s thread, or null.
 HWND FocusOfThreadOf(HWND hwnd) {
   GUITHREADINFO info = {};
@@ -874,13 +871,7 @@ TEST_F(MainWindowE2ETest, TheSearchBoxOpensANativeEditThatTakesTypedTextAndKeeps
   // A click on the field opens a system edit window exactly over it.
   ASSERT_TRUE(ClickIn(main, area));
   HWND edit = nullptr;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        const std::vector<HWND> children = VisibleChildren(main);
-        edit = children.size() == 1 ? children[0] : nullptr;
-        return edit != nullptr;
-      },
-      5000));
+  ASSERT_TRUE(WaitUntil([&] { return (edit = OnlyVisibleChild(main)) != nullptr; }, 5000));
   // A system edit answers edit messages (any other window answers 0).
   EXPECT_GT(::SendMessageW(edit, EM_GETLIMITTEXT, 0, 0), 0) << kimzu_test::ToUtf8(kimzu_test::ClassOf(edit));
   RECT placed;
@@ -909,13 +900,7 @@ TEST_F(MainWindowE2ETest, TheSearchBoxOpensANativeEditThatTakesTypedTextAndKeeps
 
   // The next click opens it again on the kept text.
   ASSERT_TRUE(ClickIn(main, area));
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        const std::vector<HWND> children = VisibleChildren(main);
-        edit = children.size() == 1 ? children[0] : nullptr;
-        return edit != nullptr;
-      },
-      5000));
+  ASSERT_TRUE(WaitUntil([&] { return (edit = OnlyVisibleChild(main)) != nullptr; }, 5000));
   EXPECT_TRUE(WaitUntil([&] { return (text = kimzu_test::TextOf(edit)) == typed; }, 5000))
       << kimzu_test::ToUtf8(text);
   EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 0));

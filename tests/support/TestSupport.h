@@ -166,6 +166,19 @@ std::wstring ClassOf(HWND hwnd);
 std::vector<DWORD> DrawnText(const std::wstring& text, const LOGFONTW& font, DWORD color, DWORD backdrop, int width,
                              int height, int x, int y);
 
+// One channel (shift 0 blue, 8 green, 16 red) of a 0x00RRGGBB colour.
+inline int Channel(DWORD c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+
+// |over| blended with white at |alpha| (0..255), as a translucent white cell draws.
+inline DWORD WhiteOver(DWORD over, int alpha) {
+  DWORD out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int c = Channel(over, shift);
+    out |= static_cast<DWORD>(c + (255 - c) * alpha / 255) << shift;
+  }
+  return out;
+}
+
 // UTF-16 to UTF-8 (for failure messages).
 std::string ToUtf8(const std::wstring& text);
 
