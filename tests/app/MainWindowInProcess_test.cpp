@@ -10,8 +10,10 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/Settings.h"
 #include "app/VelmoWnd.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
@@ -63,10 +65,24 @@ class WatchedWindow : public TSVelmoWnd {
   std::vector<Show> shows;
   bool holdSysCommands = false;        // note system commands instead of carrying them out
   std::vector<WPARAM> sysCommands;     // those noted
+  // The shell calls of the update prompt, noted here instead of made; they
+  // outlive the object, which a call may delete.
+  static std::vector<std::wstring> shellCalls;
+  // Each shell call posts WM_CLOSE to the window and dispatches this
+  // thread's messages for a while, as a slow shell call may.
+  bool closeInShellCall = false;
+
+ protected:
+  void RunUpdater(const std::wstring& updater) override { SlowShellCall(L"run " + updater); }
+  void OpenAddress(const std::wstring& address) override { SlowShellCall(L"open " + address); }
 
  private:
+  void SlowShellCall(const std::wstring& what);
+
   int* deletions_;
 };
+
+std::vector<std::wstring> WatchedWindow::shellCalls;
 
 // Dispatches this thread's messages until |done| holds or |timeoutMs| passes.
 // A WM_QUIT is taken out of the queue and its exit code noted.
@@ -88,6 +104,26 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs, int* quitCode
   }
 }
 
+void WatchedWindow::SlowShellCall(const std::wstring& what) {
+  shellCalls.push_back(what);
+  if (!closeInShellCall) return;
+  const HWND hwnd = this->hwnd();
+  ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  // The object may be gone from here on: nothing of it is touched.
+  MSG msg;
+  const DWORD start = ::GetTickCount();
+  while (::GetTickCount() - start < 300) {
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        ::PostQuitMessage(static_cast<int>(msg.wParam));  // left for the caller's loop
+        return;
+      }
+      ::DispatchMessageW(&msg);
+    }
+    ::Sleep(10);
+  }
+}
+
 class MainWindowInProcessTest : public ::testing::Test {
  protected:
   MainWindowInProcessTest()
@@ -103,6 +139,7 @@ class MainWindowInProcessTest : public ::testing::Test {
     if (hwnd_ == nullptr) delete window_;  // still the creator's when no window came
     ASSERT_NE(nullptr, hwnd_);
     ::KillTimer(hwnd_, TSVelmoWnd::kUpdateStartTimer);  // no query to the server
+    WatchedWindow::shellCalls.clear();
   }
 
   void TearDown() override {
@@ -272,6 +309,143 @@ TEST_F(MainWindowInProcessTest, DestroyedWhileTheUpdateDialogRunsIsDeletedOnceAn
   // Nothing was started for the offer: neither the updater nor the home page.
   EXPECT_TRUE(kimzu_test::ReadLogLines(log_).empty());
 }
+
+// --- The update prompt cannot be entered twice or without an offer -----------------------
+
+// Posts the prompt's arming message and timer 1001 to |hwnd| from another
+// thread, as any program could.
+void PostPromptFromAnotherThread(HWND hwnd) {
+  std::thread other([hwnd] {
+    ::PostMessageW(hwnd, TSVelmoWnd::kArmPromptTimer, 0, 0);
+    ::PostMessageW(hwnd, WM_TIMER, TSVelmoWnd::kUpdatePromptTimer, 0);
+  });
+  other.join();
+}
+
+// The visible update dialogs of this process.
+std::vector<HWND> UpdateDialogs() {
+  std::vector<HWND> found;
+  for (HWND hwnd : kimzu_test::ProcessWindows(::GetCurrentProcessId(), true)) {
+    wchar_t title[64] = {};
+    ::GetWindowTextW(hwnd, title, 64);
+    if (kimzu_test::ClassOf(hwnd) == L"#32770" && std::wstring(title) == L"更新提示") found.push_back(hwnd);
+  }
+  return found;
+}
+
+// What the dialog watcher below saw and did.
+struct DialogWatch {
+  HWND main = nullptr;
+  bool rearm = false;       // post the prompt again once the dialog is up
+  DWORD rearmedAt = 0;      // when it did (0: not yet)
+  size_t mostDialogs = 0;   // the most dialogs open at once
+  int ticks = 0;
+};
+DialogWatch g_watch;
+
+// Watches for update dialogs from a thread timer (it also runs inside the
+// dialog's modal loop). Without |rearm| every dialog is declined at once;
+// with it, the prompt is posted again from another thread while the dialog
+// is open, and after a while every dialog is declined.
+void CALLBACK WatchDialogs(HWND, UINT, UINT_PTR, DWORD) {
+  ++g_watch.ticks;
+  const std::vector<HWND> dialogs = UpdateDialogs();
+  if (dialogs.size() > g_watch.mostDialogs) g_watch.mostDialogs = dialogs.size();
+  if (dialogs.empty()) return;
+  if (g_watch.rearm && g_watch.rearmedAt == 0) {
+    PostPromptFromAnotherThread(g_watch.main);
+    PostPromptFromAnotherThread(g_watch.main);
+    g_watch.rearmedAt = ::GetTickCount();
+    return;
+  }
+  if (g_watch.rearm && ::GetTickCount() - g_watch.rearmedAt < 600) return;
+  for (HWND dialog : dialogs) ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST_F(MainWindowInProcessTest, ThePromptWithoutAnOfferIsIgnored) {
+  g_watch = DialogWatch();
+  g_watch.main = hwnd_;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &WatchDialogs);
+  ASSERT_NE(0u, timer);
+  PostPromptFromAnotherThread(hwnd_);
+  PumpUntil([] { return false; }, 300);
+  PostPromptFromAnotherThread(hwnd_);
+  PumpUntil([] { return g_watch.ticks > 20; }, 3000);
+  ::KillTimer(nullptr, timer);
+  EXPECT_EQ(0u, g_watch.mostDialogs);
+  EXPECT_TRUE(WatchedWindow::shellCalls.empty());
+  EXPECT_TRUE(::IsWindow(hwnd_));  // nothing asked, nothing closed
+  EXPECT_EQ(0, deletions_);
+  ::DestroyWindow(hwnd_);
+  EXPECT_EQ(1, deletions_);
+}
+
+TEST_F(MainWindowInProcessTest, ThePromptPostedAgainWhileTheDialogIsOpenIsIgnored) {
+  SoftUpdateInfo offer;
+  offer.version = L"1.0.0.10";
+  g_watch = DialogWatch();
+  g_watch.main = hwnd_;
+  g_watch.rearm = true;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &WatchDialogs);
+  ASSERT_NE(0u, timer);
+  window_->OnUpdateFound(0, std::wstring(), offer);
+
+  int quitCode = -1;
+  ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(hwnd_) && deletions_ > 0; }, 20000, &quitCode));
+  PumpUntil([] { return false; }, 300, &quitCode);
+  ::KillTimer(nullptr, timer);
+  EXPECT_NE(0u, g_watch.rearmedAt);  // the dialog was up and the prompt was posted again
+  EXPECT_EQ(1u, g_watch.mostDialogs);
+  EXPECT_EQ(1, deletions_);
+  EXPECT_EQ(0, quitCode);
+  EXPECT_TRUE(WatchedWindow::shellCalls.empty());  // declined: nothing started
+}
+
+// One accepted offer whose shell call sees the window closed under it.
+struct ShellCallCase {
+  const char* name;
+  int action;
+  bool updaterPresent;
+  const wchar_t* call;  // the start of the one shell call made
+};
+
+class CloseDuringShellCallTest : public MainWindowInProcessTest,
+                                 public ::testing::WithParamInterface<ShellCallCase> {};
+
+TEST_P(CloseDuringShellCallTest, DeletesTheWindowOnceAfterTheCall) {
+  const ShellCallCase& c = GetParam();
+  // Accepted without asking.
+  ::CreateDirectoryW(AppDataVelmo().c_str(), nullptr);
+  ASSERT_TRUE(kimzu_test::WriteWholeFile(AppDataVelmo() + L"\\set.ini", "[General]\r\nCheckUpdateAutoDown=1\r\n"));
+  const std::wstring updater = GetUpdaterProgramPath();
+  if (c.updaterPresent) {
+    ASSERT_TRUE(::CopyFileW(kimzu_test::BuildPath("tests/fakes/VelmoUpdater.exe").c_str(), updater.c_str(), FALSE));
+  } else {
+    ::DeleteFileW(updater.c_str());
+  }
+  SoftUpdateInfo offer;
+  offer.version = L"1.0.0.10";
+  offer.action = c.action;
+  offer.link = L"http://127.0.0.1/link";
+  window_->closeInShellCall = true;
+  window_->OnUpdateFound(0, std::wstring(), offer);
+
+  int quitCode = -1;
+  const bool ended = PumpUntil([&] { return !::IsWindow(hwnd_) && deletions_ > 0; }, 10000, &quitCode);
+  PumpUntil([] { return false; }, 300, &quitCode);
+  ::DeleteFileW(updater.c_str());
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(1, deletions_);
+  EXPECT_EQ(0, quitCode);
+  ASSERT_EQ(1u, WatchedWindow::shellCalls.size());
+  EXPECT_EQ(0u, WatchedWindow::shellCalls[0].find(c.call)) << kimzu_test::ToUtf8(WatchedWindow::shellCalls[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, CloseDuringShellCallTest,
+    ::testing::Values(ShellCallCase{"Updater", 0, true, L"run "}, ShellCallCase{"HomePage", 0, false, L"open http://"},
+                      ShellCallCase{"Link", 1, false, L"open http://127.0.0.1/link"}),
+    [](const ::testing::TestParamInfo<ShellCallCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace Tessera

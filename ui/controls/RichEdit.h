@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "base/Files.h"
 #include "ui/controls/Container.h"
 #include "ui/core/AnimationManager.h"
 
@@ -54,7 +55,7 @@ class TSModuleRef {
   // Loads |name|; false when it cannot be loaded.
   bool Load(const std::wstring& name) {
     Reset();
-    module_ = ::LoadLibraryW(name.c_str());
+    module_ = LoadSystemLibrary(name);  // never a DLL of the same name elsewhere
     return module_ != nullptr;
   }
   void Reset() {
