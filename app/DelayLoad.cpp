@@ -70,6 +70,10 @@ const Fallback kFallbacks[] = {
     {"VariantInit", Stub(&Fail<0, A>)},
     // MSIMG32: nothing drawn.
     {"AlphaBlend", Stub(&Fail<0, A, A, A, A, A, A, A, A, A, A, A>)},
+    // Active Accessibility: no object reaches a client.
+    {"AccessibleObjectFromWindow", Stub(&Fail<kFailed, A, A, A, A>)},
+    {"CreateStdAccessibleObject", Stub(&Fail<kFailed, A, A, A, A>)},
+    {"LresultFromObject", Stub(&Fail<kFailed, A, A, A>)},
     // psapi: no counters.
     {"GetProcessMemoryInfo", Stub(&Fail<0, A, A, A>)},
 };

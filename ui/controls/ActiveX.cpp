@@ -2,6 +2,7 @@
 #include "ui/controls/ActiveX.h"
 
 #include <olectl.h>
+#include "ui/core/Accessible.h"
 
 namespace Tessera {
 
@@ -961,6 +962,14 @@ LRESULT TSActiveX::FilterMessage(UINT message, WPARAM wParam, LPARAM lParam, boo
   // Only S_OK means the control processed it; S_FALSE leaves it to the window.
   if (hr == S_OK && markHandled) handled = true;
   return result;
+}
+
+void TSActiveX::DescribeAccess(TSAccessInfo& info) const { info.role = ROLE_SYSTEM_CLIENT; }
+
+HWND TSActiveX::AccessWindow(LONG& object) const {
+  // The hosted object's window answers for itself.
+  object = OBJID_WINDOW;
+  return hostWindow();
 }
 
 }  // namespace Tessera

@@ -381,6 +381,8 @@ class TSActiveX : public TSControl, public IMessageFilterUI {
   HWND ManagerWindow() const;
 
   // --- TSControl ---
+  void DescribeAccess(TSAccessInfo& info) const override;
+  HWND AccessWindow(LONG& object) const override;
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;
   void Place(int l, int t, int r, int b) override;
   void SetVisible(bool visible) override;

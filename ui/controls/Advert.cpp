@@ -1,6 +1,7 @@
 // TSAdvert: picture, hosted object and close button.
 #include "ui/controls/Advert.h"
 
+#include "ui/core/Accessible.h"
 #include "ui/core/AnimationManager.h"
 
 namespace Tessera {
@@ -64,6 +65,11 @@ bool TSAdvert::Activate(TSEvent& event) {
 void TSAdvert::SetVisible(bool visible) {
   object_->SetVisible(visible);
   TSContainer::SetVisible(visible);
+}
+
+void TSAdvert::DescribeAccess(TSAccessInfo& info) const {
+  info.role = ROLE_SYSTEM_PUSHBUTTON;
+  info.action = kAccessPress;
 }
 
 }  // namespace Tessera

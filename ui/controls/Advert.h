@@ -38,6 +38,7 @@ class TSAdvert : public TSContainer {
   bool built() const { return built_; }
 
   // --- TSControl ---
+  void DescribeAccess(TSAccessInfo& info) const override;
   void OnTreeReady() override;
   bool Activate(TSEvent& event) override;
   void SetVisible(bool visible) override;

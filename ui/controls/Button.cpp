@@ -1,5 +1,6 @@
 // TSButton: a label that is a tab stop, shows the hand cursor and reports clicks.
 #include "ui/controls/Button.h"
+#include "ui/core/Accessible.h"
 
 namespace Tessera {
 
@@ -21,6 +22,11 @@ TSControl* TSButton::CastTo(int code) {
 void TSButton::OnSetCursor(TSEvent& event) {
   ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
   PassToParent(event);
+}
+
+void TSButton::DescribeAccess(TSAccessInfo& info) const {
+  info.role = ROLE_SYSTEM_PUSHBUTTON;
+  info.action = kAccessPress;
 }
 
 }  // namespace Tessera

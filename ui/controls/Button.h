@@ -18,6 +18,7 @@ class TSButton : public TSLabel {
   TSControl* CastTo(int code) override;
 
   // --- TSControl ---
+  void DescribeAccess(TSAccessInfo& info) const override;
   void OnSetCursor(TSEvent& event) override;
   void OnDoubleClick(TSEvent& event) override { OnLButtonDown(event); }
 };

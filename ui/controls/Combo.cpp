@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "ui/core/Accessible.h"
 #include "ui/core/AnimationManager.h"
 #include "ui/core/Arithmetic.h"
 
@@ -62,6 +63,7 @@ bool TSCombo::SelectItem(int index) {
     if (alive.expired()) return true;
   }
   Invalidate();
+  NotifyAccess(EVENT_OBJECT_VALUECHANGE);
   SendNotify(kNotifyComboSelect, static_cast<WPARAM>(index), old);  // last: a sink may remove the combo
   return true;
 }
@@ -124,6 +126,7 @@ bool TSCombo::OpenDropDown() {
   ::SendMessageW(top != nullptr ? top : owner, WM_NCACTIVATE, TRUE, 0);
   if (alive.expired()) return true;
   Invalidate();
+  NotifyAccess(EVENT_OBJECT_STATECHANGE);  // expanded
   SendNotify(kNotifyDropDown);
   return true;
 }
@@ -143,6 +146,7 @@ void TSCombo::DropDownGone(TSComboWnd* window) {
   if (dropWindow_ != window) return;
   dropWindow_ = nullptr;
   state_ &= ~kStatePushed;
+  NotifyAccess(EVENT_OBJECT_STATECHANGE);  // collapsed
   if (destroying_) return;
   Invalidate();
   // The focus comes back to the combo when the list took it from it and no
@@ -416,6 +420,7 @@ LRESULT TSComboWnd::OnCreate(UINT, WPARAM, LPARAM, bool& handled) {
   handled = true;
   manager_.BindWindow(hwnd_);
   manager_.settings().roundCorner = owner_->DropBoxRoundCorner();
+  manager_.settings().accessRole = ROLE_SYSTEM_LIST;
   manager_.settings().layered = owner_->DropBoxLayered();
   TSAnimationManager::AddPreMessage(&manager_);
 
@@ -580,6 +585,35 @@ LRESULT TSComboWnd::OnKillFocus(UINT, WPARAM wp, LPARAM, bool& handled) {
   if (gaining != hwnd_ && (gaining == nullptr || !::IsChild(hwnd_, gaining))) Close();
   handled = false;  // the manager drops its control focus too
   return 0;
+}
+
+void TSCombo::DescribeAccess(TSAccessInfo& info) const {
+  info.role = ROLE_SYSTEM_COMBOBOX;
+  info.hasValue = true;
+  if (const TSComboElement* item = ItemAt(currentIndex_)) info.value = item->GetText();
+  info.states |= STATE_SYSTEM_HASPOPUP | (dropWindow_ != nullptr ? STATE_SYSTEM_EXPANDED : STATE_SYSTEM_COLLAPSED);
+  info.action = dropWindow_ != nullptr ? kAccessClose : kAccessOpen;
+}
+
+bool TSCombo::DoAccessAction() {
+  if (dropWindow_ != nullptr) {
+    CloseDropDown();
+    return true;
+  }
+  return TSContainer::DoAccessAction();
+}
+
+HWND TSCombo::AccessWindow(LONG& object) const {
+  // The open list, told as a list of its items.
+  object = OBJID_CLIENT;
+  return dropWindow_ != nullptr ? dropWindow_->hwnd() : nullptr;
+}
+
+void TSComboElement::DescribeAccess(TSAccessInfo& info) const {
+  info.role = ROLE_SYSTEM_LISTITEM;
+  info.states |= STATE_SYSTEM_SELECTABLE;
+  if (IsSelected()) info.states |= STATE_SYSTEM_SELECTED;
+  info.action = kAccessSelect;
 }
 
 }  // namespace Tessera

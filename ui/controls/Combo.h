@@ -76,6 +76,9 @@ class TSCombo : public TSContainer {
   void RemoveAllChildren() override;
 
   // --- TSControl ---
+  void DescribeAccess(TSAccessInfo& info) const override;
+  bool DoAccessAction() override;
+  HWND AccessWindow(LONG& object) const override;
   // The activation opens the drop-down.
   bool Activate(TSEvent& event) override;
   void Attach(TSAnimationManager* manager) override;
@@ -131,6 +134,7 @@ class TSComboElement : public TSOption {
   TSCombo* OwnerCombo() const { return owner_; }
 
   // --- TSControl ---
+  void DescribeAccess(TSAccessInfo& info) const override;
   bool Activate(TSEvent& event) override;
   void OnMouseEnter(TSEvent& event) override;
   void OnMouseMove(TSEvent& event) override;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "ui/core/Accessible.h"
 #include "ui/core/AnimationManager.h"
 #include "ui/core/Arithmetic.h"
 
@@ -99,6 +100,7 @@ bool TSContainer::InsertChild(TSControl* control, int index) {
   if (index > ChildCount()) index = ChildCount();
   children_.insert(children_.begin() + index, control);
   SetLayoutDirty();
+  NotifyAccess(EVENT_OBJECT_REORDER);
   JoinReadyTree(control);
   return true;
 }
@@ -113,6 +115,7 @@ bool TSContainer::RemoveChild(TSControl* control) {
     Release(control);
   }
   SetLayoutDirty();
+  NotifyAccess(EVENT_OBJECT_REORDER);
   return true;
 }
 
@@ -126,6 +129,7 @@ void TSContainer::RemoveAllChildren() {
       Release(c);
     }
   }
+  if (!children.empty()) NotifyAccess(EVENT_OBJECT_REORDER);
 }
 
 void TSContainer::SetChildPadding(int padding) {
@@ -832,6 +836,16 @@ void TSContainer::SetAttribute(const std::wstring& name, const std::wstring& val
     alwaysShowVerticalScrollBar_ = ParseBool(value);
   } else {
     TSControl::SetAttribute(name, value);
+  }
+}
+
+void TSContainer::DescribeAccess(TSAccessInfo& info) const {
+  // Layout only, unless it reports clicks or is given a name.
+  if (TestNotify(kNotifyClick)) {
+    info.role = ROLE_SYSTEM_PUSHBUTTON;
+    info.action = kAccessPress;
+  } else if (!accName_.empty()) {
+    info.role = ROLE_SYSTEM_GROUPING;
   }
 }
 

@@ -82,6 +82,7 @@ class TSContainer : public TSControl {
   virtual void FitScrollBars(const RECT& area, int neededWidth, int neededHeight);
 
   // --- TSControl ---
+  void DescribeAccess(TSAccessInfo& info) const override;
   TSControl* Find(TSFindVisitor visitor, void* data, unsigned flags) override;
   void Paint(HDC dc, const RECT& area) override;
   void Place(int l, int t, int r, int b) override;

@@ -1,5 +1,6 @@
 // TSDrawWnd: a snapshot of another native window's client area.
 #include "ui/controls/DrawWnd.h"
+#include "ui/core/Accessible.h"
 
 namespace Tessera {
 
@@ -57,5 +58,7 @@ void TSDrawWnd::Paint(HDC dc, const RECT& area) {
   }
   TSContainer::Paint(dc, area);
 }
+
+void TSDrawWnd::DescribeAccess(TSAccessInfo& info) const { info.role = ROLE_SYSTEM_GRAPHIC; }
 
 }  // namespace Tessera

@@ -26,6 +26,7 @@ class TSDrawWnd : public TSContainer {
   HWND SnapshotSource() const { return source_; }
 
   // --- TSControl ---
+  void DescribeAccess(TSAccessInfo& info) const override;
   // Stores |hwnd| as the snapshot source and takes a snapshot of its client
   // area (dropping the earlier one).
   void SetNativeWindow(HWND hwnd) override;

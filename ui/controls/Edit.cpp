@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "ui/core/Accessible.h"
 #include "ui/core/AnimationManager.h"
 #include "ui/core/Render.h"
 
@@ -260,6 +261,7 @@ void TSEdit::TakeWindowText(const std::wstring& text) {
   // Stored directly: SetText would write it back into the window, which
   // would report the change again.
   text_ = text;
+  NotifyAccess(EVENT_OBJECT_VALUECHANGE);
   SendNotify(kNotifyTextChanged);
 }
 
@@ -394,6 +396,17 @@ LRESULT TSEditWnd::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     default: break;
   }
   return TSWindowWnd::OnMessage(message, wParam, lParam);
+}
+
+void TSEdit::DescribeAccess(TSAccessInfo& info) const {
+  info.role = ROLE_SYSTEM_TEXT;
+  if (IsReadOnly()) info.states |= STATE_SYSTEM_READONLY;
+  if (IsPassword()) {
+    info.states |= STATE_SYSTEM_PROTECTED;  // a password is never told
+  } else {
+    info.hasValue = true;
+    info.value = GetText();
+  }
 }
 
 }  // namespace Tessera

@@ -57,6 +57,7 @@ class TSEdit : public TSContainer {
   DWORD CurrentTextColor() const;
 
   // --- TSControl ---
+  void DescribeAccess(TSAccessInfo& info) const override;
   void SetText(const std::wstring& text) override;
   // Stores the rectangle (no children are laid out) and moves an open window.
   void Place(int l, int t, int r, int b) override;

@@ -1,6 +1,7 @@
 // TSLabel: a control that shows text, optionally drawn anti-aliased.
 #include "ui/controls/Label.h"
 
+#include "ui/core/Accessible.h"
 #include "ui/core/AnimationManager.h"
 #include "ui/core/Render.h"
 
@@ -98,5 +99,7 @@ void TSLabel::PaintText(HDC dc) {
       },
       [&](DWORD* pixels, int width, int height) { ApplyTextCoverage(pixels, width * height, color); });
 }
+
+void TSLabel::DescribeAccess(TSAccessInfo& info) const { TSControl::DescribeAccess(info); }
 
 }  // namespace Tessera

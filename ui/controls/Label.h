@@ -39,6 +39,7 @@ class TSLabel : public TSContainer {
   static void ApplyTextCoverage(DWORD* pixels, int count, DWORD argb);
 
   // --- TSControl ---
+  void DescribeAccess(TSAccessInfo& info) const override;
   void PaintText(HDC dc) override;
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ui/controls/Tags.h"
+#include "ui/core/Accessible.h"
 #include "ui/core/AnimationManager.h"
 #include "ui/core/Arithmetic.h"
 #include "ui/core/Render.h"
@@ -400,6 +401,7 @@ LRESULT TSMenuWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT TSMenuWnd::OnCreate(UINT, WPARAM, LPARAM, bool& handled) {
   handled = true;
   manager_.BindWindow(hwnd_);
+  manager_.settings().accessRole = ROLE_SYSTEM_MENUPOPUP;
   TSAnimationManager::AddPreMessage(&manager_);
   if (parentElement_ != nullptr) {
     // A sub-menu: the parent element's nested elements, in the look of its window.
@@ -509,6 +511,13 @@ LRESULT TSMenuWnd::OnKillFocus(UINT, WPARAM wp, LPARAM, bool& handled) {
   if (!closing_ && !IsMenuWindow(reinterpret_cast<HWND>(wp))) CloseAll();
   handled = false;  // the manager drops its control focus too
   return 0;
+}
+
+void TSMenu::DescribeAccess(TSAccessInfo& info) const { info.role = ROLE_SYSTEM_MENUPOPUP; }
+
+void TSMenuElement::DescribeAccess(TSAccessInfo& info) const {
+  info.role = ROLE_SYSTEM_MENUITEM;
+  info.action = kAccessExecute;
 }
 
 }  // namespace Tessera

@@ -47,6 +47,7 @@ class TSMenu : public TSVerticalLayout {
   virtual bool MoveElement(TSMenuElement* element, int index);
 
   // --- TSControl ---
+  void DescribeAccess(TSAccessInfo& info) const override;
   // The size the visible elements need: the widest (with its side paddings)
   // and the sum of the heights (with their paddings and the child padding
   // between them), plus the inset; at least the fixed width across.
@@ -89,6 +90,7 @@ class TSMenuElement : public TSOption {
   SIZE DesiredSize(SIZE available) const;
 
   // --- TSControl ---
+  void DescribeAccess(TSAccessInfo& info) const override;
   TSControl* Find(TSFindVisitor visitor, void* data, unsigned flags) override;
   void Paint(HDC dc, const RECT& area) override;
   void Place(int l, int t, int r, int b) override;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/core/Accessible.h"
 #include "ui/core/AnimationManager.h"
 
 namespace Tessera {
@@ -41,6 +42,7 @@ void TSOption::Attach(TSAnimationManager* manager) {
 void TSOption::SetSelected(bool selected) {
   if (selected == selected_) return;
   StoreSelected(selected);
+  NotifyAccess(EVENT_OBJECT_STATECHANGE);
   if (manager_ != nullptr) {
     // Every sink below may destroy this option or take it out of the tree.
     const TSControlWatch watch(this);
@@ -101,6 +103,12 @@ void TSOption::SetAttribute(const std::wstring& name, const std::wstring& value)
   } else {
     TSButton::SetAttribute(name, value);
   }
+}
+
+void TSOption::DescribeAccess(TSAccessInfo& info) const {
+  info.role = group_ != 0 ? ROLE_SYSTEM_RADIOBUTTON : ROLE_SYSTEM_CHECKBUTTON;
+  if (selected_) info.states |= STATE_SYSTEM_CHECKED;
+  info.action = group_ == 0 && selected_ ? kAccessUncheck : kAccessCheck;
 }
 
 }  // namespace Tessera

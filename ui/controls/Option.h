@@ -31,6 +31,7 @@ class TSOption : public TSButton {
   void SetGroup(int group);
 
   // --- TSControl ---
+  void DescribeAccess(TSAccessInfo& info) const override;
   // Leaves its group in the old manager and joins it in the new one.
   void Attach(TSAnimationManager* manager) override;
   bool Activate(TSEvent& event) override;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/Files.h"
+#include "ui/core/Accessible.h"
 #include "ui/core/AnimationManager.h"
 #include "ui/core/Image.h"
 #include "ui/core/Render.h"
@@ -241,6 +242,15 @@ void TSPicture::SetAttribute(const std::wstring& name, const std::wstring& value
     if (value.empty()) Release();
   }
   TSButton::SetAttribute(name, value);
+}
+
+void TSPicture::DescribeAccess(TSAccessInfo& info) const {
+  // A picture; one that reports clicks is a button.
+  TSButton::DescribeAccess(info);
+  if (!TestNotify(kNotifyClick)) {
+    info.role = ROLE_SYSTEM_GRAPHIC;
+    info.action.clear();
+  }
 }
 
 }  // namespace Tessera

@@ -57,6 +57,7 @@ class TSPicture : public TSButton {
   const std::vector<TSPictureFrame>& Frames() const { return player_.frames(); }
 
   // --- TSControl ---
+  void DescribeAccess(TSAccessInfo& info) const override;
   void Paint(HDC dc, const RECT& area) override;
   void PaintStateImage(HDC dc) override;
   void Place(int l, int t, int r, int b) override;

@@ -3,6 +3,7 @@
 
 #include <cwchar>
 
+#include "ui/core/Accessible.h"
 #include "ui/core/AnimationManager.h"
 #include "ui/core/Arithmetic.h"
 #include "ui/core/Image.h"
@@ -14,6 +15,7 @@ void TSProgress::SetValue(int value) {
   if (value == value_) return;
   value_ = value;
   Invalidate();
+  NotifyAccess(EVENT_OBJECT_VALUECHANGE);
 }
 
 void TSProgress::SetMaximum(int maximum) {
@@ -95,6 +97,13 @@ void TSProgress::SetAttribute(const std::wstring& name, const std::wstring& valu
   } else {
     TSControl::SetAttribute(name, value);
   }
+}
+
+void TSProgress::DescribeAccess(TSAccessInfo& info) const {
+  info.role = ROLE_SYSTEM_PROGRESSBAR;
+  info.hasValue = true;
+  const int64_t percent = maximum_ > 0 ? static_cast<int64_t>(value_) * 100 / maximum_ : 0;
+  info.value = std::to_wstring(percent < 0 ? 0 : (percent > 100 ? 100 : percent)) + L"%";
 }
 
 }  // namespace Tessera

@@ -44,6 +44,7 @@ class TSProgress : public TSControl {
   int Fill(int length) const;
 
   // --- TSControl ---
+  void DescribeAccess(TSAccessInfo& info) const override;
   void PaintStateImage(HDC dc) override;
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;
 

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "ui/core/Accessible.h"
 #include "ui/core/Render.h"
 
 namespace Tessera {
@@ -620,6 +621,7 @@ void TSRichEdit::SetText(const std::wstring& text) {
   if (GetText() == text) return;
   text_ = text;
   textCopy_ = text;
+  NotifyAccess(EVENT_OBJECT_VALUECHANGE);
   // Our own change, in two steps: neither is reported as typed.
   settingText_ = true;
   fullWhileSetting_ = false;
@@ -642,6 +644,7 @@ void TSRichEdit::OnEngineNotify(DWORD code, void* /*data*/) {
     if (now == textCopy_) return;
     textCopy_ = now;
     text_ = now;
+    NotifyAccess(EVENT_OBJECT_VALUECHANGE);
     SendNotify(kNotifyTextChanged);
   } else if (code == EN_MAXTEXT) {
     // Inside SetText the engine is still at work: SetText reports it after.
@@ -1105,6 +1108,17 @@ void TSRichEdit::ScrollToLeftEdge() {
 void TSRichEdit::ScrollToRightEdge() {
   if (host_ == nullptr) return TSContainer::ScrollToRightEdge();
   EngineScroll(false, SB_RIGHT);
+}
+
+void TSRichEdit::DescribeAccess(TSAccessInfo& info) const {
+  info.role = ROLE_SYSTEM_TEXT;
+  if (IsReadOnly()) info.states |= STATE_SYSTEM_READONLY;
+  if (IsPassword()) {
+    info.states |= STATE_SYSTEM_PROTECTED;  // a password is never told
+  } else {
+    info.hasValue = true;
+    info.value = GetText();
+  }
 }
 
 }  // namespace Tessera

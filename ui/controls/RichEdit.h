@@ -222,6 +222,7 @@ class TSRichEdit : public TSContainer, public IMessageFilterUI {
   int TypeCode() const override { return kTypeRichEdit; }
   TSControl* CastTo(int code) override;
   bool wantsTab() const override { return wantTab_; }
+  void DescribeAccess(TSAccessInfo& info) const override;
 
   // --- Settings ---
   bool IsRich() const { return rich_; }

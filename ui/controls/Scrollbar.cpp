@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "ui/controls/Container.h"
+#include "ui/core/Accessible.h"
 #include "ui/core/AnimationManager.h"
 #include "ui/core/Arithmetic.h"
 #include "ui/core/Render.h"
@@ -355,6 +356,12 @@ void TSScrollbar::OnTimer(TSEvent& event) {
       PageStep(+1);
     }
   }
+}
+
+void TSScrollbar::DescribeAccess(TSAccessInfo& info) const {
+  info.role = ROLE_SYSTEM_SCROLLBAR;
+  info.hasValue = true;
+  info.value = std::to_wstring(Position());
 }
 
 }  // namespace Tessera

@@ -59,6 +59,7 @@ class TSScrollbar : public TSControl {
   int repeatTicks() const { return repeatTicks_; }
 
   // --- TSControl ---
+  void DescribeAccess(TSAccessInfo& info) const override;
   void Place(int l, int t, int r, int b) override;
   void Paint(HDC dc, const RECT& area) override;
   void SetEnabled(bool enabled) override;

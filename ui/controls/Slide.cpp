@@ -4,6 +4,7 @@
 #include <climits>
 #include <cwchar>
 
+#include "ui/core/Accessible.h"
 #include "ui/core/Arithmetic.h"
 #include "ui/core/Render.h"
 
@@ -41,6 +42,7 @@ bool TSSlide::ApplyPosition(int position) {
   value_ = position;
   PlaceThumb();
   Invalidate();
+  NotifyAccess(EVENT_OBJECT_VALUECHANGE);
   // Last: a sink may remove the slider (during a layout it hears of it afterwards).
   return SendNotify(kNotifySlide, static_cast<WPARAM>(Percent()));
 }
@@ -245,6 +247,12 @@ void TSSlide::SetAttribute(const std::wstring& name, const std::wstring& value) 
   } else {
     TSControl::SetAttribute(name, value);
   }
+}
+
+void TSSlide::DescribeAccess(TSAccessInfo& info) const {
+  info.role = ROLE_SYSTEM_SLIDER;
+  info.hasValue = true;
+  info.value = std::to_wstring(Percent());
 }
 
 }  // namespace Tessera

@@ -53,6 +53,7 @@ class TSSlide : public TSControl {
   unsigned ThumbState() const { return thumbState_; }
 
   // --- TSControl ---
+  void DescribeAccess(TSAccessInfo& info) const override;
   void Place(int l, int t, int r, int b) override;
   void Paint(HDC dc, const RECT& area) override;
   void SetEnabled(bool enabled) override;

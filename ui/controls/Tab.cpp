@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/core/Accessible.h"
 #include "ui/core/AnimationManager.h"
 
 namespace Tessera {
@@ -180,6 +181,7 @@ void TSTabItem::SetSelected(bool selected) {
   // The option's own rules do not apply: the group, the tab control and the
   // notification are handled below.
   StoreSelected(selected);
+  NotifyAccess(EVENT_OBJECT_STATECHANGE);
   if (expandOnHover_ && expandPart_ != nullptr) expandPart_->SetVisible(selected);
   if (textPart_ != nullptr) {
     const unsigned s = textPart_->state();
@@ -202,6 +204,8 @@ void TSTabItem::SetSelected(bool selected) {
       if (!watch.Stays()) return;
     }
   }
+  // The tab list's selection is this item now.
+  NotifyAccess(EVENT_OBJECT_SELECTION);
   if (tabCtrl_ != nullptr) tabCtrl_->ItemSelected(this);
 }
 
@@ -289,6 +293,15 @@ void TSTabItem::SetAttribute(const std::wstring& name, const std::wstring& value
   } else {
     TSOption::SetAttribute(name, value);
   }
+}
+
+void TSTabCtrl::DescribeAccess(TSAccessInfo& info) const { info.role = ROLE_SYSTEM_PAGETABLIST; }
+
+void TSTabItem::DescribeAccess(TSAccessInfo& info) const {
+  info.role = ROLE_SYSTEM_PAGETAB;
+  info.states |= STATE_SYSTEM_SELECTABLE;
+  if (IsSelected()) info.states |= STATE_SYSTEM_SELECTED;
+  info.action = kAccessSwitch;
 }
 
 }  // namespace Tessera

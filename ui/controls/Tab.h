@@ -58,6 +58,7 @@ class TSTabCtrl : public TSContainer {
   const std::wstring& ItemAttributes() const { return itemAttributes_; }
 
   // --- TSControl ---
+  void DescribeAccess(TSAccessInfo& info) const override;
   bool IsVisible() const override;
   void Place(int l, int t, int r, int b) override;
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;
@@ -116,6 +117,7 @@ class TSTabItem : public TSOption {
   bool Activate(TSEvent& event) override;
 
   // --- TSControl ---
+  void DescribeAccess(TSAccessInfo& info) const override;
   void OnTreeReady() override;
   void OnMouseEnter(TSEvent& event) override;
   void OnMouseLeave(TSEvent& event) override;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "ui/core/Accessible.h"
 #include "ui/core/Control.h"
 #include "ui/core/Image.h"
 #include "ui/core/Render.h"
@@ -68,6 +69,7 @@ TSAnimationManager::TSAnimationManager() {
 }
 
 TSAnimationManager::~TSAnimationManager() {
+  access_.reset();  // clients may hold objects: they stop reaching the tree now
   RemovePreMessage(this);
   defaultFont_ = boldFont_ = linkFont_ = nullptr;
   fonts_.clear();
@@ -90,6 +92,7 @@ void TSAnimationManager::BindWindow(HWND hwnd) {
   if (dc_ != nullptr) ::ReleaseDC(hwnd_, dc_);
   hwnd_ = hwnd;
   dc_ = hwnd != nullptr ? ::GetDC(hwnd) : nullptr;
+  windowGone_ = false;
 }
 
 // --- Tree ------------------------------------------------------------------------------------
@@ -146,6 +149,7 @@ bool TSAnimationManager::Owns(TSControl* control) const { return control != null
 TSControl* TSAnimationManager::OwnControlAt(POINT point) const { return ControlAt(point); }
 
 void TSAnimationManager::ForgetControl(TSControl* control) {
+  if (access_) access_->Forget(control);
   StopTimer(control, kAllTimers);
   StopRollingText(control);
   const bool heldCapture = control == click_ || control == rightClick_;
@@ -292,7 +296,9 @@ void TSAnimationManager::FocusControl(TSControl* control, bool takeNativeFocus) 
   }
   if (control == nullptr || !Owns(control) || !control->IsVisible() || !control->IsEnabled()) return;
   focus_ = control;
+  const TSControlWatch watch(control);
   SendEvent(control, kEventSetFocus, control);
+  if (watch.Stays() && focus_ == control) RaiseAccessEvent(this, control, EVENT_OBJECT_FOCUS);
 }
 
 bool TSAnimationManager::FocusNextTabStop(bool forward) {
@@ -338,6 +344,31 @@ void TSAnimationManager::EndRightClick(TSControl* control) {
   if (control == nullptr || rightClick_ != control) return;
   rightClick_ = nullptr;
   if (captured_ && click_ == nullptr) ReleaseMouse();
+}
+
+// --- Accessibility -------------------------------------------------------------------------------
+
+namespace {
+
+TSControl* HasAccessId(TSControl* control, void* data) {
+  return control->accessId() == *static_cast<long*>(data) ? control : nullptr;
+}
+
+}  // namespace
+
+TSAccessibility* TSAnimationManager::Accessibility() {
+  if (!access_ && !windowGone_ && hwnd_ != nullptr) access_.reset(new TSAccessibility(this));
+  return access_.get();
+}
+
+void TSAnimationManager::DropAccessibility() {
+  windowGone_ = true;
+  access_.reset();
+}
+
+bool TSAnimationManager::PostAccessAction(TSControl* control) {
+  if (control == nullptr || hwnd_ == nullptr) return false;
+  return ::PostMessageW(hwnd_, kDoAccessAction, static_cast<WPARAM>(control->accessId()), 0) != FALSE;
 }
 
 // --- Timers ------------------------------------------------------------------------------------------
@@ -1041,6 +1072,21 @@ bool TSAnimationManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM
     case WM_MOUSELEAVE: OnMouseLeaveWindow(); return false;
     case kDeleteQueued: DeleteQueued(); return false;
     case kDeliverPosted: DeliverPosted(); return false;
+    case kDoAccessAction: {
+      // The control may be gone, hidden or disabled since the action was asked for.
+      long id = static_cast<long>(wParam);
+      TSControl* control = root_ ? root_->Find(&HasAccessId, &id, kFindVisible | kFindEnabled) : nullptr;
+      if (control != nullptr) control->DoAccessAction();
+      return true;
+    }
+    case WM_GETOBJECT: {
+      // Only the client area is ours; the system answers for the rest.
+      if (static_cast<LONG>(lParam) != static_cast<LONG>(OBJID_CLIENT)) return false;
+      TSAccessibility* access = Accessibility();
+      if (access == nullptr) return false;
+      result = access->AnswerClient(wParam);
+      return true;
+    }
     default: return false;
   }
 }

@@ -14,6 +14,7 @@
 
 namespace Tessera {
 
+class TSAccessibility;
 class TSControl;
 struct TSEvent;
 
@@ -167,8 +168,23 @@ class TSAnimationManager {
     bool layered = false;
     int layeredAlpha = 255;  // per cent; above 100 paints opaque
     bool focus = true;       // take the native focus when a control is focused
+    long accessRole = 0x0A;  // the client area's role for accessibility clients (ROLE_SYSTEM_CLIENT)
   };
   WindowSettings& settings() { return settings_; }
+
+  // --- Accessibility ---
+  // The window's accessible objects, made on first use (the first
+  // WM_GETOBJECT); null once the window is gone.
+  TSAccessibility* Accessibility();
+  // The objects made so far, or null.
+  TSAccessibility* accessibilityIfMade() const { return access_.get(); }
+  // The window is going: every accessible object is disconnected.
+  void DropAccessibility();
+  // Performs |control|'s default action from the window's queue (the
+  // WM_APP+3 this posts); false when it cannot be posted.
+  bool PostAccessAction(TSControl* control);
+  // The private message that performs a posted default action.
+  static constexpr UINT kDoAccessAction = WM_APP + 3;
 
   // --- Messages ---
   // Offers one message of the bound window. True when handled; the window
@@ -298,6 +314,8 @@ class TSAnimationManager {
   TSFont* boldFont_ = nullptr;
   TSFont* linkFont_ = nullptr;
   UINT timerCounter_ = 4096;
+  std::unique_ptr<TSAccessibility> access_;  // made at the first WM_GETOBJECT
+  bool windowGone_ = false;                  // WM_DESTROY was seen: no objects are made again
 };
 
 }  // namespace Tessera

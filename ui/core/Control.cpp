@@ -3,6 +3,7 @@
 
 #include <cwchar>
 
+#include "ui/core/Accessible.h"
 #include "ui/core/AnimationManager.h"
 #include "ui/core/Image.h"
 #include "ui/core/Render.h"
@@ -69,7 +70,14 @@ RECT ParseRect(const std::wstring& text) {
 
 // --- TSControl ---------------------------------------------------------------------
 
-TSControl::TSControl() = default;
+namespace {
+
+// The next control's accessibility number (see accessId).
+long g_nextAccessId = 1;
+
+}  // namespace
+
+TSControl::TSControl() : accessId_(g_nextAccessId < 0x7FFFFFFF ? g_nextAccessId++ : g_nextAccessId) {}
 
 TSControl::~TSControl() {
   if (manager_ != nullptr) manager_->ForgetControl(this);
@@ -527,6 +535,7 @@ void TSControl::SetVisible(bool visible) {
   visible_ = visible;
   focused_ = false;
   RequestParentLayout();
+  NotifyAccess(visible ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE);
 }
 
 void TSControl::SetShownByParent(bool shown) {
@@ -584,12 +593,57 @@ void TSControl::SetEnabled(bool enabled) {
   enabled_ = enabled;
   if (!enabled) state_ = 0;
   Invalidate();
+  NotifyAccess(EVENT_OBJECT_STATECHANGE);
 }
 
 void TSControl::SetText(const std::wstring& text) {
   if (text_ == text) return;
   text_ = text;
   Invalidate();
+  // The text is an edit's value; elsewhere it names the control unless `accname` does.
+  TSAccessInfo info;
+  DescribeAccess(info);
+  if (info.hasValue) {
+    NotifyAccess(EVENT_OBJECT_VALUECHANGE);
+  } else if (accName_.empty()) {
+    NotifyAccess(EVENT_OBJECT_NAMECHANGE);
+  }
+}
+
+void TSControl::SetAccName(const std::wstring& name) {
+  if (accName_ == name) return;
+  accName_ = name;
+  NotifyAccess(EVENT_OBJECT_NAMECHANGE);
+}
+
+void TSControl::NotifyAccess(DWORD event) {
+  if (manager_ != nullptr) RaiseAccessEvent(manager_, this, event);
+}
+
+void TSControl::DescribeAccess(TSAccessInfo& info) const {
+  // A plain control: a button when it reports clicks, a text when it has
+  // something to say, else decoration that clients do not see.
+  if (TestNotify(kNotifyClick)) {
+    info.role = ROLE_SYSTEM_PUSHBUTTON;
+    info.action = kAccessPress;
+  } else if (!accName_.empty() || !text_.empty()) {
+    info.role = ROLE_SYSTEM_STATICTEXT;
+  }
+}
+
+bool TSControl::DoAccessAction() {
+  TSAccessInfo info;
+  DescribeAccess(info);
+  if (info.action.empty()) return false;
+  // The click's own path: the activation that a button's release makes,
+  // with the mouse at the control's centre.
+  TSEvent event;
+  event.type = kEventLButtonUp;
+  event.sender = this;
+  event.timestamp = ::GetTickCount();
+  event.mouse = POINT{(position_.left + position_.right) / 2, (position_.top + position_.bottom) / 2};
+  Activate(event);
+  return true;
 }
 
 void TSControl::SetFocus() {
@@ -749,6 +803,8 @@ void TSControl::SetAttribute(const std::wstring& name, const std::wstring& value
     SetText(value);
   } else if (name == L"tooltip") {
     SetToolTip(value);
+  } else if (name == L"accname") {
+    SetAccName(value);
   } else if (name == L"customtooltip") {
     customToolTip_ = ParseBool(value);
   } else if (name == L"enabled") {

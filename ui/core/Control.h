@@ -132,6 +132,16 @@ enum TSTypeCode {
   kTypeActiveX = 15,
 };
 
+// What an accessibility client is told about one control (filled by
+// DescribeAccess; the name and description come from the common attributes).
+struct TSAccessInfo {
+  long role = 0;          // a ROLE_SYSTEM_ value; 0 keeps the control out of the tree
+  unsigned states = 0;    // STATE_SYSTEM_ bits the control adds to the common ones
+  bool hasValue = false;  // the control has a value (even an empty one)
+  std::wstring value;     // its value: an edit's text, a combo's choice, a position
+  std::wstring action;    // the default action's name; empty when there is none
+};
+
 // Called by Find for every control that passes the flags.
 typedef TSControl* (*TSFindVisitor)(TSControl* control, void* data);
 
@@ -299,6 +309,26 @@ class TSControl {
   // A token that expires when this control is destroyed (made on first use).
   std::weak_ptr<char> LifeToken() const;
 
+  // --- Accessibility ---
+  // Role, value, extra states and default action for accessibility clients.
+  virtual void DescribeAccess(TSAccessInfo& info) const;
+  // Performs the default action the way a click does; false when there is none.
+  virtual bool DoAccessAction();
+  // A native window whose own accessible object (|object|: OBJID_WINDOW or
+  // OBJID_CLIENT) is this control's one child, or null.
+  virtual HWND AccessWindow(LONG& object) const {
+    (void)object;
+    return nullptr;
+  }
+  // The name given by the `accname` attribute (empty when none).
+  const std::wstring& accName() const { return accName_; }
+  void SetAccName(const std::wstring& name);
+  // The control's number among all controls of the process: clients find it
+  // by the child id -accessId() in events, for the control's whole life.
+  long accessId() const { return accessId_; }
+  // Tells accessibility clients of a change (an EVENT_OBJECT_ value).
+  void NotifyAccess(DWORD event);
+
   // --- Helpers ---
   // Asks the manager to repaint the topmost layout-dirty ancestor's rectangle.
   void Invalidate();
@@ -407,6 +437,8 @@ class TSControl {
   bool hasBeenHover_ = false;
   SIZE roundCorner_ = {0, 0};
   mutable std::shared_ptr<char> life_;  // the LifeToken's owner; freed with the control
+  std::wstring accName_;                // "accname": the name told to accessibility clients
+  long accessId_;                       // see accessId()
 
  private:
   // One parsed image description and the texts it was parsed from.

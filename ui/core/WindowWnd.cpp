@@ -173,6 +173,8 @@ void CenterOnOwner(HWND hwnd) {
 // --- TSWindowImplBase ------------------------------------------------------------------
 
 LRESULT TSWindowImplBase::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  // Clients may keep the window's accessible objects: from here on they answer that it is gone.
+  if (message == WM_DESTROY) manager_.DropAccessibility();
   typedef LRESULT (TSWindowImplBase::*Handler)(UINT, WPARAM, LPARAM, bool&);
   Handler handler = nullptr;
   switch (message) {
