@@ -39,7 +39,11 @@ class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest() : log_(dir_.Join(L"fakes.log")), logEnv_(L"KIMZU_FAKE_LOG", log_) {}
 
+  // No Kimzu.exe of an earlier test may hold the single-instance rule; the
+  // server has no answer queued (the update query gets a 404) until the test
+  // queues its own.
   void SetUp() override {
+    ASSERT_TRUE(kimzu_test::EndLeftPrograms(L"Kimzu.exe"));
     ServerControl("GET", "/_control/reset?tag=update");
     InstallIn(dir_.path());
     ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, (AppDataVelmo() + L"\\set.ini").c_str());
@@ -98,6 +102,19 @@ class MainWindowTest : public ::testing::Test {
         },
         timeoutMs);
     return dialog;
+  }
+
+  // Waits until no stand-in program runs: a program that has ended started
+  // its stand-ins before it ended, and each writes its line before it ends,
+  // so the fakes' log is then complete. False after twenty seconds.
+  static bool FakesEnded() {
+    return WaitUntil(
+        [] {
+          return kimzu_test::CountProcesses(L"VelmoUpdater.exe") + kimzu_test::CountProcesses(L"fake_browser.exe") +
+                     kimzu_test::CountProcesses(L"iexplore.exe") ==
+                 0;
+        },
+        20000);
   }
 
   std::vector<std::wstring> Started(const wchar_t* role) {
