@@ -103,15 +103,19 @@ REGEDIT4
 "Microsoft YaHei"="WenQuanYi Micro Hei"
 
 [HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]
-"Debugger"="winedbg --auto %ld %ld"
+"Debugger"="kimzu-tests-start-no-debugger %ld %ld"
 "Auto"="1"
 
 [HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]
 "ShowCrashDialog"=dword:00000000
 REG
-    # A crash prints its exception and backtrace and ends the program at once
-    # (its exit status is the exception code's low byte): the debugger's
-    # crash dialog would wait on the display until the test's time-out.
+    # No debugger starts on a crash (the one named above does not exist, and
+    # Auto asks nobody): Wine prints the exception ("Unhandled page fault
+    # ... starting debugger") and the program ends at once with the
+    # exception code as its exit code (its low byte as the exit status).
+    # The default debugger would show its crash dialog on the display and
+    # wait until the test's time-out, and when it does not, it may end the
+    # program with exit code 0.
     if cmp -s "$state/tests.reg" "$state/tests.reg.applied"; then
         return 0
     fi
