@@ -104,17 +104,21 @@ class MainWindowTest : public ::testing::Test {
     return dialog;
   }
 
-  // Waits until no stand-in program runs: a program that has ended started
-  // its stand-ins before it ended, and each writes its line before it ends,
-  // so the fakes' log is then complete. False after twenty seconds.
-  static bool FakesEnded() {
-    return WaitUntil(
-        [] {
-          return kimzu_test::CountProcesses(L"VelmoUpdater.exe") + kimzu_test::CountProcesses(L"fake_browser.exe") +
-                     kimzu_test::CountProcesses(L"iexplore.exe") ==
-                 0;
+  // Waits until no stand-in program runs: the fakes' log is then complete
+  // (see kimzu_test::StandInsEnded). False after twenty seconds.
+  static bool FakesEnded() { return kimzu_test::StandInsEnded(20000); }
+
+  // Watches the running program until it ends (at most |timeoutMs|): true
+  // when the update dialog showed meanwhile.
+  bool DialogShownBeforeTheEnd(DWORD timeoutMs = 20000) {
+    bool shown = false;
+    WaitUntil(
+        [&] {
+          shown = shown || ::FindWindowW(L"#32770", L"更新提示") != nullptr;
+          return shown || kimzu_test::WaitForExit(process_.Get(), 0) != STILL_ACTIVE;
         },
-        20000);
+        timeoutMs);
+    return shown;
   }
 
   std::vector<std::wstring> Started(const wchar_t* role) {

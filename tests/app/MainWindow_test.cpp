@@ -111,14 +111,7 @@ TEST_F(MainWindowTest, AutoDownloadStartsTheUpdaterWithoutAsking) {
   QueueAnswer(kOffer);
   Start();
   // Watched while the program runs: it ends without ever showing the dialog.
-  bool asked = false;
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        asked = asked || ::FindWindowW(L"#32770", L"更新提示") != nullptr;
-        return asked || kimzu_test::WaitForExit(process_.Get(), 0) != STILL_ACTIVE;
-      },
-      20000));
-  EXPECT_FALSE(asked);
+  EXPECT_FALSE(DialogShownBeforeTheEnd());
   EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
   WaitUntil([&] { return !Started(L"updater").empty(); }, 10000);
   EXPECT_EQ(1u, Started(L"updater").size());

@@ -213,6 +213,17 @@ size_t CountProcesses(const wchar_t* exeName) {
   return ids.size();
 }
 
+bool StandInsEnded(DWORD timeoutMs) {
+  return WaitUntil(
+      [] {
+        for (const wchar_t* name : {L"fake_browser.exe", L"iexplore.exe", L"VelmoUpdater.exe", L"Velmo.exe"}) {
+          if (CountProcesses(name) > 0) return false;
+        }
+        return true;
+      },
+      timeoutMs);
+}
+
 ::testing::AssertionResult EndLeftPrograms(const wchar_t* exeName) {
   std::vector<DWORD> found;
   if (!ProcessIdsOf(exeName, &found)) return ::testing::AssertionFailure() << "the processes cannot be listed";

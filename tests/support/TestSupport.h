@@ -111,6 +111,12 @@ std::vector<HWND> FindTopLevelWindows(const wchar_t* className);
 // How many processes of the prefix run a program file named |exeName|.
 size_t CountProcesses(const wchar_t* exeName);
 
+// Waits until none of the stand-ins that Kimzu starts (tests/fakes: browser,
+// Internet Explorer, updater, reader) runs; false after |timeoutMs|. A
+// program starts its stand-ins before it goes on, and each writes its line
+// before it ends: once they have ended, the stand-ins' log is complete.
+bool StandInsEnded(DWORD timeoutMs = 20000);
+
 // Ends every process of the prefix whose program file is named |exeName|
 // (say one that a test program killed by its time-out left running) and
 // waits until they are gone; a failure names each process it could not end.
