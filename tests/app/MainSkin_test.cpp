@@ -1575,7 +1575,8 @@ std::unique_ptr<TSImage> Copy(const TSImage& image) {
 // The committed reference picture of the main window shown at 1022 x 600.
 // To make a new one after a deliberate change of the skin, run the test with
 // the environment variable KIMZU_UPDATE_REFERENCE=1: it then writes the
-// picture it sees into the source tree instead of comparing.
+// picture it sees into the source tree instead of comparing, and fails
+// saying so (a run that rewrites the reference is no pass).
 const char kReferencePicture[] = "tests/app/reference/main-window-1022x600.png";
 
 // The main window shown by the show command at 1022 x 600 looks, region by
@@ -1589,12 +1590,11 @@ TEST(MainWindowPicture, MatchesTheReferenceRegionByRegion) {
   ASSERT_EQ(picture->width, 1022);
   ASSERT_EQ(picture->height, 600);
 
-  wchar_t update[8] = {};
-  if (::GetEnvironmentVariableW(L"KIMZU_UPDATE_REFERENCE", update, 8) > 0 && std::wstring(update) == L"1") {
+  if (kimzu_test::ReferenceRewriteAsked()) {
     const std::wstring path = kimzu_test::SourcePath(kReferencePicture);
     ASSERT_TRUE(kimzu_test::WriteWholeFile(path, PngOf(*picture)));
-    std::printf("reference picture written to %s\n", Utf8(path).c_str());
-    return;
+    FAIL() << "KIMZU_UPDATE_REFERENCE=1: the reference picture was rewritten to " << Utf8(path)
+           << " and nothing compared; look at it, then run again without the variable";
   }
   const std::string png = kimzu_test::ReadFileBytesOrEmpty(kimzu_test::SourcePath(kReferencePicture));
   ASSERT_FALSE(png.empty()) << kReferencePicture << " is missing; KIMZU_UPDATE_REFERENCE=1 writes it";

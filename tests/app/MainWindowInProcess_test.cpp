@@ -363,7 +363,9 @@ TEST_F(MainWindowInProcessTest, DestroyedWhileTheUpdateDialogRunsIsDeletedOnceAn
   PumpUntil([] { return false; }, 300, &quitCode);
   EXPECT_EQ(1, deletions_);
   EXPECT_EQ(0, quitCode);  // the window's end asked the loop to end
-  // Nothing was started for the offer: neither the updater nor the home page.
+  // Nothing was started for the offer: neither the updater nor the home page
+  // (a stand-in started writes its line before it ends).
+  ASSERT_TRUE(kimzu_test::StandInsEnded());
   EXPECT_TRUE(kimzu_test::ReadLogLines(log_).empty());
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "tests/support/TestSupport.h"
 #include "tests/ui/core/TestControls.h"
 
 namespace Tessera {
@@ -124,7 +125,8 @@ TEST(DrawWnd, NoClientAreaOrNoWindowKeepsNoSnapshotAndLeaksNothing) {
   RECT client;
   ASSERT_TRUE(::GetClientRect(empty.hwnd(), &client));
   ASSERT_TRUE(::IsRectEmpty(&client));
-  const DWORD objects = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+  kimzu_test::GdiObjectRecorder objects;
+  ASSERT_GT(objects.wrapped(), 0);
   {
     TSDrawWnd draw;
     for (int i = 0; i < 10; ++i) {
@@ -143,7 +145,9 @@ TEST(DrawWnd, NoClientAreaOrNoWindowKeepsNoSnapshotAndLeaksNothing) {
     EXPECT_EQ(canvas.At(10, 10), 0u);
     draw.SetNativeWindow(source.hwnd());
   }
-  EXPECT_EQ(::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS), objects);
+  // Each of the twelve snapshots made a DC and a bitmap; none is left.
+  EXPECT_GE(objects.Made(), 24u);
+  EXPECT_EQ(0u, objects.Alive().size());
 }
 
 TEST(DrawWnd, APictureOfAWindowIsNeitherGivenItsFocusNorItsKeys) {
