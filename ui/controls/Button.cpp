@@ -1,6 +1,8 @@
 // TSButton: a label that is a tab stop, shows the hand cursor and reports clicks.
 #include "ui/controls/Button.h"
+
 #include "ui/core/Accessible.h"
+#include "ui/core/AnimationManager.h"
 
 namespace Tessera {
 
@@ -22,6 +24,17 @@ TSControl* TSButton::CastTo(int code) {
 void TSButton::OnSetCursor(TSEvent& event) {
   ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
   PassToParent(event);
+}
+
+void TSButton::OnKeyDown(TSEvent& event) {
+  // With "spacereturn" the base presses it on any key-down already.
+  const bool press = event.key == L' ' || event.key == L'\r';
+  if (press && enabled_ && !spaceReturn_ && manager_ != nullptr && manager_->KeyboardCues()) {
+    const TSControlWatch watch(this);
+    Activate(event);
+    if (!watch.Stays()) return;  // the click's sinks removed this button
+  }
+  TSLabel::OnKeyDown(event);
 }
 
 void TSButton::DescribeAccess(TSAccessInfo& info) const {

@@ -20,6 +20,8 @@ class TSButton : public TSLabel {
   // --- TSControl ---
   void DescribeAccess(TSAccessInfo& info) const override;
   void OnSetCursor(TSEvent& event) override;
+  // After keyboard use (focus cues shown), Space and Enter press the button.
+  void OnKeyDown(TSEvent& event) override;
   void OnDoubleClick(TSEvent& event) override { OnLButtonDown(event); }
 };
 

@@ -295,6 +295,39 @@ void TSTabItem::SetAttribute(const std::wstring& name, const std::wstring& value
   }
 }
 
+void TSTabItem::OnKeyDown(TSEvent& event) {
+  int step = 0;
+  const bool vertical = tabCtrl_ != nullptr && tabCtrl_->IsVertical();
+  switch (event.wParam) {
+    case VK_LEFT: step = vertical ? 0 : -1; break;
+    case VK_RIGHT: step = vertical ? 0 : 1; break;
+    case VK_UP: step = vertical ? -1 : 0; break;
+    case VK_DOWN: step = vertical ? 1 : 0; break;
+    default: break;
+  }
+  if (step == 0 || !enabled_ || tabCtrl_ == nullptr || manager_ == nullptr || !manager_->KeyboardCues()) {
+    TSOption::OnKeyDown(event);
+    return;
+  }
+  // The next tab that way that can take the focus; none past the ends.
+  TSTabItem* next = nullptr;
+  for (int i = tabCtrl_->IndexOfChild(this) + step; i >= 0 && i < tabCtrl_->ChildCount() && next == nullptr;
+       i += step) {
+    TSControl* child = tabCtrl_->ChildAt(i);
+    TSTabItem* item = child != nullptr ? static_cast<TSTabItem*>(child->CastTo(kTypeTabItem)) : nullptr;
+    if (item != nullptr && item->IsVisible() && item->IsEnabled()) next = item;
+  }
+  if (next == nullptr) return;
+  // Focused, then switched to as a click does (its sinks may remove it).
+  const TSControlWatch watch(next);
+  next->SetFocus();
+  if (!watch.Stays()) return;
+  TSEvent press = event;
+  press.sender = next;
+  press.firstTarget = nullptr;
+  next->Activate(press);
+}
+
 void TSTabCtrl::DescribeAccess(TSAccessInfo& info) const { info.role = ROLE_SYSTEM_PAGETABLIST; }
 
 void TSTabItem::DescribeAccess(TSAccessInfo& info) const {

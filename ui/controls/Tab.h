@@ -121,6 +121,8 @@ class TSTabItem : public TSOption {
   void OnTreeReady() override;
   void OnMouseEnter(TSEvent& event) override;
   void OnMouseLeave(TSEvent& event) override;
+  // After keyboard use, the arrow keys focus and select the neighbouring tab.
+  void OnKeyDown(TSEvent& event) override;
   void Place(int l, int t, int r, int b) override;
   void PaintText(HDC) override {}
   void SetText(const std::wstring& text) override;

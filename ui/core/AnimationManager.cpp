@@ -330,6 +330,17 @@ bool TSAnimationManager::FocusNextTabStop(bool forward) {
   return true;
 }
 
+void TSAnimationManager::ShowKeyboardCues(bool show) {
+  if (show == keyboardCues_) return;
+  // Set here as well: the window's answer comes back as WM_UPDATEUISTATE,
+  // which only some systems send.
+  keyboardCues_ = show;
+  if (focus_ != nullptr) focus_->Invalidate();
+  if (hwnd_ != nullptr) {
+    ::SendMessageW(hwnd_, WM_CHANGEUISTATE, MAKEWPARAM(show ? UIS_CLEAR : UIS_SET, UISF_HIDEFOCUS), 0);
+  }
+}
+
 void TSAnimationManager::CaptureMouse() {
   ::SetCapture(hwnd_);
   captured_ = true;
@@ -641,6 +652,7 @@ bool TSAnimationManager::Paint() {
   if (bufferDc_ != nullptr) {
     oldBitmap_ = ::SelectObject(bufferDc_, buffer_);
     if (root_) root_->Paint(bufferDc_, ps.rcPaint);
+    PaintFocusCue(ps.rcPaint);
     ::BitBlt(paintDc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
              ps.rcPaint.bottom - ps.rcPaint.top, bufferDc_, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
     ::SelectObject(bufferDc_, oldBitmap_);
@@ -648,6 +660,19 @@ bool TSAnimationManager::Paint() {
   }
   ::EndPaint(hwnd_, &ps);
   return true;
+}
+
+void TSAnimationManager::PaintFocusCue(const RECT& area) {
+  if (!keyboardCues_ || focus_ == nullptr || !focus_->IsVisible()) return;
+  RECT cue = focus_->GetRect();
+  ::InflateRect(&cue, -1, -1);
+  RECT shown;
+  if (cue.right <= cue.left || cue.bottom <= cue.top || !::IntersectRect(&shown, &cue, &area)) return;
+  // Clipped to the painted area: the dotted outline inverts what is under it.
+  const int saved = ::SaveDC(bufferDc_);
+  ::IntersectClipRect(bufferDc_, area.left, area.top, area.right, area.bottom);
+  ::DrawFocusRect(bufferDc_, &cue);
+  ::RestoreDC(bufferDc_, saved);
 }
 
 void TSAnimationManager::PaintLayered() {
@@ -1031,6 +1056,7 @@ bool TSAnimationManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       ::SetFocus(hwnd_);
+      ShowKeyboardCues(false);  // mouse use: no focus outline
       lastMouse_ = PointOf(lParam);
       TSControl* control = ControlAt(lastMouse_);
       if (control == nullptr || !Owns(control)) return false;
@@ -1048,6 +1074,7 @@ bool TSAnimationManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM
     }
     case WM_RBUTTONDOWN: {
       ::SetFocus(hwnd_);
+      ShowKeyboardCues(false);
       lastMouse_ = PointOf(lParam);
       TSControl* control = ControlAt(lastMouse_);
       if (control == nullptr || !Owns(control)) return false;
@@ -1079,6 +1106,19 @@ bool TSAnimationManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM
       if (control != nullptr) control->DoAccessAction();
       return true;
     }
+    case WM_UPDATEUISTATE: {
+      // The window's focus cues change (keyboard use, or the system's
+      // setting); an initialisation keeps what the last input decided.
+      const int action = LOWORD(wParam);
+      if ((HIWORD(wParam) & UISF_HIDEFOCUS) && (action == UIS_CLEAR || action == UIS_SET)) {
+        const bool show = action == UIS_CLEAR;
+        if (show != keyboardCues_) {
+          keyboardCues_ = show;
+          if (focus_ != nullptr) focus_->Invalidate();
+        }
+      }
+      return false;
+    }
     case WM_GETOBJECT: {
       // Only the client area is ours; the system answers for the rest.
       if (static_cast<LONG>(lParam) != static_cast<LONG>(OBJID_CLIENT)) return false;
@@ -1097,6 +1137,7 @@ bool TSAnimationManager::PreTranslate(UINT message, WPARAM wParam) {
         focus_->wantsTab()) {
       return false;
     }
+    ShowKeyboardCues(true);  // keyboard use: the focus is outlined
     FocusNextTabStop(::GetKeyState(VK_SHIFT) >= 0);
     return true;
   }

@@ -110,6 +110,12 @@ class TSAnimationManager {
   void FocusControl(TSControl* control, bool takeNativeFocus);
   // Moves the keyboard focus to the next (or previous) tab stop, wrapping.
   bool FocusNextTabStop(bool forward);
+  // True after keyboard use (the window's UI state shows focus cues): the
+  // focused control is outlined and answers Space, Enter and arrow keys.
+  bool KeyboardCues() const { return keyboardCues_; }
+  // Shows or hides the focus cues through the window's UI state
+  // (WM_CHANGEUISTATE), as keyboard or mouse use does.
+  void ShowKeyboardCues(bool show);
   void CaptureMouse();
   void ReleaseMouse();
   // Ends the right click of |control| now (releasing the mouse when no left
@@ -248,6 +254,8 @@ class TSAnimationManager {
   bool Owns(TSControl* control) const;
   void ApplySizeRegion();
   bool Paint();
+  // Outlines the focused control after keyboard use, inside |area| of the buffer.
+  void PaintFocusCue(const RECT& area);
   // Paints a layered window now; inside a paint it only asks for one more pass.
   void PaintLayered();
   // One pass of the layered painter.
@@ -316,6 +324,7 @@ class TSAnimationManager {
   UINT timerCounter_ = 4096;
   std::unique_ptr<TSAccessibility> access_;  // made at the first WM_GETOBJECT
   bool windowGone_ = false;                  // WM_DESTROY was seen: no objects are made again
+  bool keyboardCues_ = false;                // focus cues shown (see KeyboardCues)
 };
 
 }  // namespace Tessera
