@@ -74,6 +74,37 @@ class EventNames {
 DWORD EventNames::event_ = 0;
 std::vector<std::wstring> EventNames::names_;
 
+// Runs |command| and answers what it wrote to its standard output (empty
+// when it could not start or did not end within twenty seconds).
+std::string OutputOf(const std::wstring& command) {
+  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return std::string();
+  UniqueHandle reader(readEnd);
+  UniqueHandle writer(writeEnd);
+  ::SetHandleInformation(reader.Get(), HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = writer.Get();
+  startup.hStdError = writer.Get();
+  PROCESS_INFORMATION info = {};
+  std::wstring line = command;
+  if (!::CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+    return std::string();
+  }
+  UniqueHandle process(info.hProcess);
+  UniqueHandle thread(info.hThread);
+  writer = UniqueHandle();  // the child holds the only write end now
+  std::string out;
+  char buffer[4096];
+  DWORD got = 0;
+  while (::ReadFile(reader.Get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) out.append(buffer, got);
+  if (::WaitForSingleObject(process.Get(), 20000) != WAIT_OBJECT_0) return std::string();
+  return out;
+}
+
 // The program with its window shown by the show command, read as a client.
 class MainWindowAccessTest : public MainWindowTest {
  protected:
@@ -162,6 +193,27 @@ TEST_F(MainWindowAccessTest, TheTreeNamesTabsWindowButtonsLinksAndTheSearchBox) 
   EXPECT_EQ(L"书城", std::wstring(name != nullptr ? name : L""));
   ::SysFreeString(name);
   tab->Release();
+}
+
+TEST_F(MainWindowAccessTest, TheTreePrinterShowsTheWindowsObjects) {
+  ASSERT_TRUE(StartShown());
+  const std::string out = OutputOf(L"\"" + kimzu_test::BuildPath("AccessTree.exe") + L"\" TBookForm");
+  // One line per object, indented by level, roles as the system names them
+  // (in the system's language).
+  const auto role = [](long r) {
+    wchar_t text[64] = {};
+    ::GetRoleTextW(static_cast<DWORD>(r), text, 64);
+    return std::wstring(text);
+  };
+  EXPECT_EQ(0u, out.find(kimzu_test::ToUtf8(role(ROLE_SYSTEM_CLIENT) + L" \""))) << out;
+  const std::wstring lines[] = {
+      L"\n    " + role(ROLE_SYSTEM_PAGETAB) + L" \"书架\" action=\"Switch\"",
+      L"\n  " + role(ROLE_SYSTEM_PUSHBUTTON) + L" \"最大化\" action=\"Press\"",
+      L"\n  " + role(ROLE_SYSTEM_COMBOBOX) + L" \"搜索类型\" value=\"书名\"",
+  };
+  for (const std::wstring& line : lines) {
+    EXPECT_NE(std::string::npos, out.find(kimzu_test::ToUtf8(line))) << kimzu_test::ToUtf8(line) << "\n" << out;
+  }
 }
 
 TEST_F(MainWindowAccessTest, PressingMaximiseZoomsTheWindowAsAClickDoes) {

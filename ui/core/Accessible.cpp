@@ -406,7 +406,10 @@ STDMETHODIMP TSAccessible::get_accState(VARIANT child, VARIANT* state) {
   if (target.client) {
     const HWND hwnd = manager_->window();
     state->lVal = STATE_SYSTEM_FOCUSABLE;
-    if (::GetFocus() == hwnd) state->lVal |= STATE_SYSTEM_FOCUSED;
+    // Focused itself only while no control of it has the focus.
+    if (::GetFocus() == hwnd && ObjectAtOrAbove(manager_->FocusedControl()) == nullptr) {
+      state->lVal |= STATE_SYSTEM_FOCUSED;
+    }
     if (!::IsWindowVisible(hwnd)) state->lVal |= STATE_SYSTEM_INVISIBLE;
     return S_OK;
   }
