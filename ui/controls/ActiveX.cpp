@@ -2,6 +2,7 @@
 #include "ui/controls/ActiveX.h"
 
 #include <olectl.h>
+
 #include "ui/core/Accessible.h"
 
 namespace Tessera {

@@ -1,5 +1,6 @@
 // TSDrawWnd: a snapshot of another native window's client area.
 #include "ui/controls/DrawWnd.h"
+
 #include "ui/core/Accessible.h"
 
 namespace Tessera {
