@@ -155,7 +155,7 @@ const char kSkin[] =
     "</TabCtrl>"
     "<Control id=\"20\" width=\"30\" notify=\"click\" tooltip=\"最大化\"/>"
     "<Control id=\"21\" width=\"30\"/>"
-    "<Button id=\"22\" width=\"50\" text=\"Go\" tooltip=\"Start it\"/>"
+    "<Button id=\"22\" width=\"50\" text=\"Go\" tooltip=\"Start it\" shortcut=\"g\"/>"
     "</HorizontalLayout>"
     "<HorizontalLayout height=\"30\">"
     "<Edit id=\"30\" width=\"80\" accname=\"搜索\" text=\"abc\"/>"
@@ -330,6 +330,13 @@ TEST(Accessible, NamesValuesDescriptionsAndActions) {
     EXPECT_EQ(c.description, Description(object.get())) << c.id;
     EXPECT_EQ(c.action, Action(object.get())) << c.id;
   }
+  // The keyboard shortcut, where a control has one.
+  BSTR shortcut = nullptr;
+  EXPECT_EQ(S_OK, w.Object(22)->get_accKeyboardShortcut(Self(), &shortcut));
+  EXPECT_EQ(L"Alt+G", Take(shortcut));
+  shortcut = nullptr;
+  EXPECT_EQ(S_FALSE, w.Object(20)->get_accKeyboardShortcut(Self(), &shortcut));
+  EXPECT_EQ(nullptr, shortcut);
   // Changes are read live.
   w.Control(30)->SetText(L"x");
   w.Control(22)->SetAccName(L"Start");
