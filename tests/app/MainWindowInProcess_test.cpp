@@ -1,7 +1,8 @@
 // Tests of the main window object inside this test program (so that freed
 // memory is poisoned and every message it gets can be watched): the show
-// commands, the window buttons' system commands, and the window destroyed
-// while the update dialog runs. The
+// commands, the window buttons' system commands, the window destroyed
+// while the update dialog runs, the update dialog's skip box and flash, and
+// the retries of a failed check. The
 // window takes its skin, dialog and icon from the shipped Kimzu.exe.
 #include <windows.h>
 
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/BuildConfig.h"
 #include "app/Settings.h"
 #include "app/VelmoWnd.h"
 #include "tests/app/MainWindowFixture.h"
@@ -71,10 +73,13 @@ class WatchedWindow : public TSVelmoWnd {
   // Each shell call posts WM_CLOSE to the window and dispatches this
   // thread's messages for a while, as a slow shell call may.
   bool closeInShellCall = false;
+  // When each update check was started (tick counts); none is made.
+  std::vector<DWORD> checks;
 
  protected:
   void RunUpdater(const std::wstring& updater) override { SlowShellCall(L"run " + updater); }
   void OpenAddress(const std::wstring& address) override { SlowShellCall(L"open " + address); }
+  void StartCheck() override { checks.push_back(::GetTickCount()); }
 
  private:
   void SlowShellCall(const std::wstring& what);
@@ -446,6 +451,220 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShellCallCase{"Updater", 0, true, L"run "}, ShellCallCase{"HomePage", 0, false, L"open http://"},
                       ShellCallCase{"Link", 1, false, L"open http://127.0.0.1/link"}),
     [](const ::testing::TestParamInfo<ShellCallCase>& info) { return std::string(info.param.name); });
+
+// --- The update dialog: the skip box, the taskbar button, the flash ---------------------
+
+const int kSkipBox = 2038;
+
+// How the dialog watcher below answers the dialog, and what it saw.
+struct DialogAnswer {
+  bool tick = false;         // click the skip box first
+  UINT message = WM_COMMAND;  // then this (WM_COMMAND IDOK/IDCANCEL, or WM_SYSCOMMAND SC_CLOSE)
+  WPARAM wParam = IDCANCEL;
+  // Seen once the dialog was up:
+  HWND dialog = nullptr;
+  LONG exStyle = 0;
+  LRESULT boxAtOpen = -1;
+  int visibleTicks = 0;
+};
+DialogAnswer g_answer;
+
+// Answers the update dialog from a thread timer (it runs inside the
+// dialog's modal loop) a few ticks after it showed.
+void CALLBACK AnswerDialog(HWND, UINT, UINT_PTR id, DWORD) {
+  const HWND dialog = ::FindWindowW(L"#32770", L"更新提示");
+  if (dialog == nullptr || !::IsWindowVisible(dialog)) return;
+  if (++g_answer.visibleTicks < 3) return;
+  ::KillTimer(nullptr, id);
+  g_answer.dialog = dialog;
+  g_answer.exStyle = ::GetWindowLongW(dialog, GWL_EXSTYLE);
+  g_answer.boxAtOpen = ::SendDlgItemMessageW(dialog, kSkipBox, BM_GETCHECK, 0, 0);
+  if (g_answer.tick) ::SendDlgItemMessageW(dialog, kSkipBox, BM_CLICK, 0, 0);
+  ::PostMessageW(dialog, g_answer.message, g_answer.wParam, 0);
+}
+
+// Shows the update dialog, answered by |answer|; its result and skip flag.
+bool AskWith(const DialogAnswer& answer, HWND owner, bool* skip) {
+  g_answer = answer;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &AnswerDialog);
+  SoftUpdateInfo offer;
+  offer.version = L"1.0.0.10";
+  const bool accepted = TSVelmoWnd::ShowUpdateDialog(offer, owner, skip);
+  ::KillTimer(nullptr, timer);
+  return accepted;
+}
+
+TEST_F(MainWindowInProcessTest, TheDialogsSkipBoxIsReportedOnlyWhenDeclining) {
+  const struct {
+    const char* name;
+    bool tick;
+    UINT message;
+    WPARAM wParam;
+    bool accepted;
+    bool skip;
+  } cases[] = {
+      {"decline", false, WM_COMMAND, IDCANCEL, false, false},
+      {"decline ticked", true, WM_COMMAND, IDCANCEL, false, true},
+      {"close box ticked", true, WM_SYSCOMMAND, SC_CLOSE, false, true},
+      {"accept ticked", true, WM_COMMAND, IDOK, true, false},
+      {"accept", false, WM_COMMAND, IDOK, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogAnswer answer;
+    answer.tick = c.tick;
+    answer.message = c.message;
+    answer.wParam = c.wParam;
+    bool skip = !c.skip;
+    EXPECT_EQ(c.accepted, AskWith(answer, hwnd_, &skip));
+    EXPECT_EQ(c.skip, skip);
+    ASSERT_NE(nullptr, g_answer.dialog);
+    EXPECT_EQ(BST_UNCHECKED, g_answer.boxAtOpen);  // every dialog starts with the box clear
+  }
+}
+
+// The skip box and the buttons as the layout watcher below saw them.
+struct DialogLayout {
+  std::vector<int> tabOrder;  // control ids from the download button on
+  RECT box, ok, cancel;
+  LONG boxStyle = 0;
+  std::wstring boxText;
+};
+DialogLayout g_layout;
+
+void CALLBACK LookAtTheDialog(HWND, UINT, UINT_PTR id, DWORD) {
+  const HWND dialog = ::FindWindowW(L"#32770", L"更新提示");
+  if (dialog == nullptr || !::IsWindowVisible(dialog)) return;
+  ::KillTimer(nullptr, id);
+  const HWND first = ::GetDlgItem(dialog, IDOK);
+  HWND item = first;
+  do {
+    g_layout.tabOrder.push_back(::GetDlgCtrlID(item));
+    item = ::GetNextDlgTabItem(dialog, item, FALSE);
+  } while (item != nullptr && item != first && g_layout.tabOrder.size() < 10);
+  ::GetWindowRect(::GetDlgItem(dialog, kSkipBox), &g_layout.box);
+  ::GetWindowRect(first, &g_layout.ok);
+  ::GetWindowRect(::GetDlgItem(dialog, IDCANCEL), &g_layout.cancel);
+  g_layout.boxStyle = ::GetWindowLongW(::GetDlgItem(dialog, kSkipBox), GWL_STYLE);
+  wchar_t text[64] = {};
+  ::GetDlgItemTextW(dialog, kSkipBox, text, 64);
+  g_layout.boxText = text;
+  ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST_F(MainWindowInProcessTest, TheSkipBoxSitsLeftOfTheButtonsInTheTabOrder) {
+  g_layout = DialogLayout();
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &LookAtTheDialog);
+  SoftUpdateInfo offer;
+  offer.version = L"1.0.0.10";
+  EXPECT_FALSE(TSVelmoWnd::ShowUpdateDialog(offer, hwnd_));
+  ::KillTimer(nullptr, timer);
+  const DialogLayout& l = g_layout;
+  EXPECT_EQ(L"不再提示此版本", l.boxText);
+  EXPECT_EQ(BS_AUTOCHECKBOX, l.boxStyle & BS_TYPEMASK);
+  EXPECT_NE(0, l.boxStyle & WS_TABSTOP);
+  // The buttons keep their places; the box is on their row, left of them.
+  EXPECT_EQ((std::vector<int>{IDOK, IDCANCEL, 2037, kSkipBox}), l.tabOrder);
+  EXPECT_LT(l.box.right, l.ok.left);
+  EXPECT_LT(l.ok.right, l.cancel.left);
+  const LONG middle = (l.box.top + l.box.bottom) / 2;
+  EXPECT_GT(middle, l.ok.top);
+  EXPECT_LT(middle, l.ok.bottom);
+}
+
+// The flash calls the dialog made, recorded instead of made.
+std::vector<FLASHWINFO> g_flashes;
+BOOL WINAPI RecordFlash(PFLASHWINFO info) {
+  g_flashes.push_back(*info);
+  return TRUE;
+}
+
+// Keeps update dialogs from being activated, as when the system keeps the
+// browser in front.
+LRESULT CALLBACK KeepDialogsInactive(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE && kimzu_test::ClassOf(reinterpret_cast<HWND>(wParam)) == L"#32770") return 1;
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(MainWindowInProcessTest, TheDialogHasItsTaskbarButtonAndFlashesOnlyWhenLeftBehind) {
+  BOOL(WINAPI * const realFlash)(PFLASHWINFO) = TSVelmoWnd::flashCall;
+  TSVelmoWnd::flashCall = &RecordFlash;
+  for (bool behind : {true, false}) {
+    SCOPED_TRACE(behind ? "behind" : "in front");
+    g_flashes.clear();
+    HHOOK hook = nullptr;
+    if (behind) hook = ::SetWindowsHookExW(WH_CBT, &KeepDialogsInactive, nullptr, ::GetCurrentThreadId());
+    bool skip = false;
+    AskWith(DialogAnswer(), hwnd_, &skip);
+    if (hook != nullptr) ::UnhookWindowsHookEx(hook);
+    ASSERT_NE(nullptr, g_answer.dialog);
+    EXPECT_NE(0, g_answer.exStyle & WS_EX_APPWINDOW);
+    if (behind) {
+      ASSERT_EQ(1u, g_flashes.size());
+      EXPECT_EQ(sizeof(FLASHWINFO), g_flashes[0].cbSize);
+      EXPECT_EQ(g_answer.dialog, g_flashes[0].hwnd);
+      // Caption and taskbar button, until the dialog comes to the foreground.
+      EXPECT_EQ(static_cast<DWORD>(FLASHW_ALL | FLASHW_TIMERNOFG), g_flashes[0].dwFlags);
+      EXPECT_EQ(0u, g_flashes[0].uCount);
+    } else {
+      EXPECT_TRUE(g_flashes.empty());
+    }
+  }
+  TSVelmoWnd::flashCall = realFlash;
+}
+
+// --- A failed check is tried again ---------------------------------------------------------
+
+TEST(RetryDelay, GrowsFromAMinuteToSixHoursAndStaysThere) {
+  EXPECT_EQ(60u * 1000, TSVelmoWnd::kFirstRetryMs);
+  EXPECT_EQ(5u * 60 * 1000, TSVelmoWnd::kSecondRetryMs);
+  EXPECT_EQ(30u * 60 * 1000, TSVelmoWnd::kThirdRetryMs);
+  EXPECT_EQ(6u * 60 * 60 * 1000, TSVelmoWnd::kLaterRetryMs);
+  const DWORD divisor = KIMZU_RETRY_TIME_DIVISOR;  // the test build's shortening
+  const struct {
+    int failures;
+    DWORD pause;
+  } cases[] = {{1, TSVelmoWnd::kFirstRetryMs},  {2, TSVelmoWnd::kSecondRetryMs}, {3, TSVelmoWnd::kThirdRetryMs},
+               {4, TSVelmoWnd::kLaterRetryMs},  {5, TSVelmoWnd::kLaterRetryMs},  {1000, TSVelmoWnd::kLaterRetryMs}};
+  for (const auto& c : cases) EXPECT_EQ(c.pause / divisor, TSVelmoWnd::RetryDelay(c.failures)) << c.failures;
+}
+
+// Posts the retry's arming message and timer 1004 to |hwnd| from another
+// thread, as any program could.
+void PostRetryFromAnotherThread(HWND hwnd) {
+  std::thread other([hwnd] {
+    ::PostMessageW(hwnd, TSVelmoWnd::kArmRetryTimer, 0, 0);
+    ::PostMessageW(hwnd, WM_TIMER, TSVelmoWnd::kUpdateRetryTimer, 0);
+  });
+  other.join();
+}
+
+TEST_F(MainWindowInProcessTest, AFailedCheckIsTriedAgainAfterThePauseAndNotBeforeTheNext) {
+  const DWORD first = TSVelmoWnd::RetryDelay(1);
+  // Without a failure, the retry posted from outside does nothing.
+  PostRetryFromAnotherThread(hwnd_);
+  PumpUntil([] { return false; }, first + 500);
+  EXPECT_TRUE(window_->checks.empty());
+
+  // The checker reports a failure on its transfer's thread.
+  const DWORD failedAt = ::GetTickCount();
+  std::thread([this] { window_->OnCheckFailed(); }).join();
+  ASSERT_TRUE(PumpUntil([&] { return !window_->checks.empty(); }, first + 5000));
+  EXPECT_GE(window_->checks[0] - failedAt, first - 50);
+  // Posted from outside after the retry ran: nothing more.
+  PostRetryFromAnotherThread(hwnd_);
+  PumpUntil([] { return false; }, first + 500);
+  EXPECT_EQ(1u, window_->checks.size());
+
+  // The retry failed too: the next pause is longer than the first, and the
+  // window's end stops it.
+  std::thread([this] { window_->OnCheckFailed(); }).join();
+  PumpUntil([] { return false; }, first + 500);
+  EXPECT_EQ(1u, window_->checks.size());
+  ::DestroyWindow(hwnd_);
+  EXPECT_EQ(1, deletions_);
+  PumpUntil([] { return false; }, 300);
+}
 
 }  // namespace
 }  // namespace Tessera
