@@ -220,10 +220,21 @@ LRESULT TSVelmoWnd::OnSize(UINT, WPARAM wParam, LPARAM, bool& handled) {
     if (maximize != nullptr) maximize->SetVisible(true);
     if (restore != nullptr) restore->SetVisible(false);
   } else if (wParam == SIZE_MAXIMIZED) {
-    RECT r;
-    ::GetWindowRect(hwnd_, &r);
-    const std::wstring t = std::to_wstring(-r.top);
-    if (root != nullptr) root->SetAttribute(L"inset", t + L"," + t + L"," + t + L",0");
+    // The maximised window reaches past the work area by its sizing frame,
+    // on each side by as much as the system placed it (the maximum track
+    // size may end it at the right edge): the root's inset takes back on
+    // each side exactly what lies beyond, so the skin fills the work area.
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    ::MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    RECT work = client;
+    if (::GetMonitorInfoW(::MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &monitor)) work = monitor.rcWork;
+    const auto beyond = [](LONG outer, LONG inner) { return std::to_wstring(outer > inner ? outer - inner : 0); };
+    const std::wstring inset = beyond(work.left, client.left) + L"," + beyond(work.top, client.top) + L"," +
+                               beyond(client.right, work.right) + L"," + beyond(client.bottom, work.bottom);
+    if (root != nullptr) root->SetAttribute(L"inset", inset);
     if (maximize != nullptr) maximize->SetVisible(false);
     if (restore != nullptr) restore->SetVisible(true);
   }

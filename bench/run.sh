@@ -4,21 +4,30 @@
 #   bash bench/run.sh                          (build directory "build")
 #   KIMZU_BUILD_DIR=build-x bash bench/run.sh  (another configured tree)
 # A relative KIMZU_BUILD_DIR is taken from the source folder.
+#
+# The benchmarks have a Wine prefix, display, wineserver and test server of
+# their own (build/wine-bench, build/server-bench) and run in a network of
+# their own (tests/isolated.sh), so they can run while the tests or the run
+# command use the same build tree, and neither stops the other's servers.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+export KIMZU_STATION=bench
 build_name="${KIMZU_BUILD_DIR:-build}"
 case "$build_name" in
   /*) build="$build_name" ;;
   *) build="$root/$build_name" ;;
 esac
-if [ "$build" = "$root/build" ]; then
-  cmake --preset tests >/dev/null
-elif [ ! -f "$build/CMakeCache.txt" ]; then
-  echo "$build is not a configured build tree" >&2
-  exit 1
+if [ "${1:-}" != "--isolated" ]; then
+  if [ "$build" = "$root/build" ]; then
+    cmake --preset tests >/dev/null
+  elif [ ! -f "$build/CMakeCache.txt" ]; then
+    echo "$build is not a configured build tree" >&2
+    exit 1
+  fi
+  cmake --build "$build" --target decode_bench paint_bench startup_bench answer_bench kimzu_fakes kimzu_ship >/dev/null
+  exec tests/isolated.sh bash "$0" --isolated
 fi
-cmake --build "$build" --target decode_bench paint_bench startup_bench answer_bench kimzu_fakes kimzu_ship >/dev/null
 report="$(mktemp)"
 trap 'tests/server/server.sh down "$build"; tests/wine.sh down "$build"; rm -f "$report"' EXIT
 tests/server/server.sh up "$build"

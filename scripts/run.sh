@@ -18,17 +18,26 @@
 # KIMZU_BUILD_DIR names another build folder than build/ (configured with
 # the tests preset's settings); the pictures then go there.
 #
+# It has a Wine prefix, display, wineserver and test server of its own
+# (build/wine-demo, build/server-demo) and runs in a network of its own
+# (tests/isolated.sh), so it can run while the tests or the benchmarks use
+# the same build tree, and neither stops the other's servers.
+#
 # Ctrl-C ends it early. Nothing started here is left running.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-
-if [ "$(id -u)" = 0 ]; then
-    bash scripts/setup.sh
-fi
+export KIMZU_STATION=demo
 build="$(realpath -m "${KIMZU_BUILD_DIR:-$root/build}")"
-cmake --preset tests -B "$build" >/dev/null
-cmake --build "$build" >/dev/null
+
+if [ "${1:-}" != "--isolated" ]; then
+    if [ "$(id -u)" = 0 ]; then
+        bash scripts/setup.sh
+    fi
+    cmake --preset tests -B "$build" >/dev/null
+    cmake --build "$build" >/dev/null
+    exec tests/isolated.sh bash "$0" --isolated
+fi
 
 demo="$build/demo"
 rm -rf "$demo"

@@ -15,5 +15,6 @@ cmake --build --preset tests
 status=0
 # Stop the Wine server and the display of the test run whatever happens.
 trap 'tests/wine.sh down "$root/build" || true' EXIT
-ctest --preset tests -j"$(nproc)" "$@" || status=$?
+# In a network of its own: the test server's ports are the run's alone.
+tests/isolated.sh ctest --preset tests -j"$(nproc)" "$@" || status=$?
 exit "$status"

@@ -9,13 +9,24 @@
 #
 # Everything started here is recorded by process id under BUILD_DIR/wine and
 # stopped by "down".
+#
+# KIMZU_STATION names whose environment it is: "tests" (the default, used by
+# CTest), "bench" (bench/run.sh) or "demo" (scripts/run.sh). Each has its own
+# prefix, display and wineserver (BUILD_DIR/wine for the tests,
+# BUILD_DIR/wine-<station> for the others), so one stopping its own never
+# stops another's.
 set -uo pipefail
 
 cmd="${1:?command}"
 build="$(cd "${2:?build dir}" && pwd)"
 shift 2
 
-state="$build/wine"
+station="${KIMZU_STATION:-tests}"
+case "$station" in
+    tests) state="$build/wine" ;;
+    *[!a-z0-9_-]* | "") echo "wine.sh: bad station name '$station'" >&2; exit 2 ;;
+    *) state="$build/wine-$station" ;;
+esac
 prefix="$state/prefix"
 mkdir -p "$state"
 
@@ -68,7 +79,8 @@ start_server() {
     done
 }
 
-# Test-specific settings of the prefix, written on creation.
+# Test-specific settings of the prefix, written on creation and again
+# whenever this script holds settings the prefix has not had yet.
 configure_prefix() {
     local browser
     browser="$(to_windows "$build/tests/fakes/fake_browser.exe")"
@@ -89,10 +101,28 @@ REGEDIT4
 "SimSun"="WenQuanYi Micro Hei"
 "微软雅黑"="WenQuanYi Micro Hei"
 "Microsoft YaHei"="WenQuanYi Micro Hei"
+
+[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]
+"Debugger"="kimzu-tests-start-no-debugger %ld %ld"
+"Auto"="1"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]
+"ShowCrashDialog"=dword:00000000
 REG
+    # No debugger starts on a crash (the one named above does not exist, and
+    # Auto asks nobody): Wine prints the exception ("Unhandled page fault
+    # ... starting debugger") and the program ends at once with the
+    # exception code as its exit code (its low byte as the exit status).
+    # The default debugger would show its crash dialog on the display and
+    # wait until the test's time-out, and when it does not, it may end the
+    # program with exit code 0.
+    if cmp -s "$state/tests.reg" "$state/tests.reg.applied"; then
+        return 0
+    fi
     # regedit reads REGEDIT4 files in the ANSI code page; write it as UTF-16 instead.
     { printf '\xff\xfe'; sed '1s/REGEDIT4/Windows Registry Editor Version 5.00/' "$state/tests.reg" | sed 's/$/\r/' | iconv -f UTF-8 -t UTF-16LE; } >"$state/tests-utf16.reg"
-    wine regedit /S "$(to_windows "$state/tests-utf16.reg")" >/dev/null 2>&1
+    wine regedit /S "$(to_windows "$state/tests-utf16.reg")" >/dev/null 2>&1 &&
+        cp "$state/tests.reg" "$state/tests.reg.applied"
 }
 
 # The fallback browser of the program is Internet Explorer in the program-files
@@ -135,6 +165,8 @@ up() {
         # started by a test program they would hold on to its output (and
         # CTest would wait for them).
         wineboot >"$state/wineboot.log" 2>&1
+        # A prefix made by an older script gets the settings it lacks.
+        configure_prefix
     fi
     if [ "$fresh" = 1 ]; then
         # Likewise the desktop process, which the first program that looks

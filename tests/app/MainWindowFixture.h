@@ -39,7 +39,11 @@ class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest() : log_(dir_.Join(L"fakes.log")), logEnv_(L"KIMZU_FAKE_LOG", log_) {}
 
+  // No Kimzu.exe of an earlier test may hold the single-instance rule; the
+  // server has no answer queued (the update query gets a 404) until the test
+  // queues its own.
   void SetUp() override {
+    ASSERT_TRUE(kimzu_test::EndLeftPrograms(L"Kimzu.exe"));
     ServerControl("GET", "/_control/reset?tag=update");
     InstallIn(dir_.path());
     ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, (AppDataVelmo() + L"\\set.ini").c_str());
@@ -98,6 +102,23 @@ class MainWindowTest : public ::testing::Test {
         },
         timeoutMs);
     return dialog;
+  }
+
+  // Waits until no stand-in program runs: the fakes' log is then complete
+  // (see kimzu_test::StandInsEnded). False after twenty seconds.
+  static bool FakesEnded() { return kimzu_test::StandInsEnded(20000); }
+
+  // Watches the running program until it ends (at most |timeoutMs|): true
+  // when the update dialog showed meanwhile.
+  bool DialogShownBeforeTheEnd(DWORD timeoutMs = 20000) {
+    bool shown = false;
+    WaitUntil(
+        [&] {
+          shown = shown || ::FindWindowW(L"#32770", L"更新提示") != nullptr;
+          return shown || kimzu_test::WaitForExit(process_.Get(), 0) != STILL_ACTIVE;
+        },
+        timeoutMs);
+    return shown;
   }
 
   std::vector<std::wstring> Started(const wchar_t* role) {

@@ -19,6 +19,8 @@
 #include "app/VelmoWnd.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
+#include "ui/controls/Container.h"
+#include "ui/core/AnimationManager.h"
 #include "ui/core/Control.h"
 #include "ui/core/ResourceCache.h"
 
@@ -292,6 +294,61 @@ void CALLBACK CloseMainWhenTheDialogShows(HWND, UINT, UINT_PTR id, DWORD) {
   ::PostMessageW(g_mainToClose, WM_CLOSE, 0, 0);
 }
 
+// The RGB of pixel (x, y) of a top-down 32-bit DIB section, or 0xFFFFFFFF
+// outside it.
+DWORD BufferPixel(HBITMAP bitmap, int x, int y) {
+  DIBSECTION dib = {};
+  if (::GetObjectW(bitmap, sizeof(dib), &dib) != sizeof(dib) || dib.dsBm.bmBits == nullptr) return 0xFFFFFFFF;
+  if (x < 0 || y < 0 || x >= dib.dsBm.bmWidth || y >= dib.dsBm.bmHeight) return 0xFFFFFFFF;
+  ::GdiFlush();
+  return static_cast<const DWORD*>(dib.dsBm.bmBits)[y * dib.dsBm.bmWidth + x] & 0x00FFFFFF;
+}
+
+TEST_F(MainWindowInProcessTest, MaximisedByTheSystemTheSkinFillsTheWorkAreaToEveryEdge) {
+  ::SendMessageW(hwnd_, WM_COMMAND, TSVelmoWnd::kShowCommand, 0);
+  PumpUntil([] { return false; }, 50);
+  // Maximised by the system: sized and placed from the window's answer to
+  // WM_GETMINMAXINFO, then laid out and painted. Only the paint is let
+  // through: without a window manager on the test display the X server
+  // later reports the window's old size back, which no desktop does.
+  ::ShowWindow(hwnd_, SW_MAXIMIZE);
+  ::UpdateWindow(hwnd_);
+  ASSERT_TRUE(::IsZoomed(hwnd_));
+  RECT window = {};
+  ::GetWindowRect(hwnd_, &window);
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof(monitor);
+  ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &monitor));
+  const RECT work = monitor.rcWork;
+  // The work area in client coordinates (the window has no native frame).
+  const RECT area = {work.left - window.left, work.top - window.top, work.right - window.left,
+                     work.bottom - window.top};
+  // The skin's root sits exactly on the work area.
+  TSControl* root = window_->manager().ControlById(216);
+  ASSERT_NE(root, nullptr);
+  TSControl* content = root->CastTo(kTypeContainer);
+  ASSERT_NE(content, nullptr);
+  const RECT placed = root->GetRect();
+  const RECT inset = static_cast<TSContainer*>(content)->Inset();
+  const RECT inner = {placed.left + inset.left, placed.top + inset.top, placed.right - inset.right,
+                      placed.bottom - inset.bottom};
+  EXPECT_TRUE(::EqualRect(&inner, &area)) << inner.left << "," << inner.top << "," << inner.right << ","
+                                          << inner.bottom;
+  // And its pixels reach every edge of the work area: nothing there is left
+  // unpainted (black), all along each edge between the rounded corners.
+  const HBITMAP buffer = window_->manager().offscreenBitmap();
+  ASSERT_NE(buffer, nullptr);
+  const int steps = 16;
+  for (int i = 1; i < steps; ++i) {
+    const int x = area.left + (area.right - 1 - area.left) * i / steps;
+    const int y = area.top + (area.bottom - 1 - area.top) * i / steps;
+    EXPECT_NE(BufferPixel(buffer, x, area.top), 0u) << "top edge at x " << x;
+    EXPECT_NE(BufferPixel(buffer, x, area.bottom - 1), 0u) << "bottom edge at x " << x;
+    EXPECT_NE(BufferPixel(buffer, area.left, y), 0u) << "left edge at y " << y;
+    EXPECT_NE(BufferPixel(buffer, area.right - 1, y), 0u) << "right edge at y " << y;
+  }
+}
+
 TEST_F(MainWindowInProcessTest, DestroyedWhileTheUpdateDialogRunsIsDeletedOnceAndStartsNothing) {
   SoftUpdateInfo offer;
   offer.version = L"1.0.0.10";
@@ -311,7 +368,9 @@ TEST_F(MainWindowInProcessTest, DestroyedWhileTheUpdateDialogRunsIsDeletedOnceAn
   PumpUntil([] { return false; }, 300, &quitCode);
   EXPECT_EQ(1, deletions_);
   EXPECT_EQ(0, quitCode);  // the window's end asked the loop to end
-  // Nothing was started for the offer: neither the updater nor the home page.
+  // Nothing was started for the offer: neither the updater nor the home page
+  // (a stand-in started writes its line before it ends).
+  ASSERT_TRUE(kimzu_test::StandInsEnded());
   EXPECT_TRUE(kimzu_test::ReadLogLines(log_).empty());
 }
 

@@ -22,6 +22,7 @@ TEST_F(MainWindowTest, WesternCodePageDegradesChineseNotesSafely) {
   EXPECT_NE(std::wstring::npos, shown.find(L"        1.____\r\n        2.faster\r\n")) << shown;
   ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
   EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+  ASSERT_TRUE(FakesEnded());
   EXPECT_TRUE(Started(L"updater").empty());
 }
 

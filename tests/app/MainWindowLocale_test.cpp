@@ -81,8 +81,11 @@ TEST_F(MainWindowLocaleTest, ChineseInstallFolderWithASpaceIsWhereTheReaderAndTh
   InstallIn(folder, "velmo-2.5.3.10");
   QueueAnswer(kOffer);
   Start();
+  // Watched while the program runs: it ends without showing the dialog or
+  // starting the updater.
+  EXPECT_FALSE(DialogShownBeforeTheEnd());
   EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
-  EXPECT_EQ(nullptr, ::FindWindowW(L"#32770", L"更新提示"));
+  ASSERT_TRUE(FakesEnded());
   EXPECT_TRUE(Started(L"updater").empty());
 
   // The reader there is older: the offer is shown and accepting it starts

@@ -34,6 +34,7 @@ TEST_F(MainWindowTest, NothingNewEndsTheProgramAfterOneQuery) {
   EXPECT_TRUE(records[0].HasHeaderLine("Host: aaabbb")) << records[0].AllHeaders();
   EXPECT_TRUE(records[0].HasHeader("Referer", "https://127.0.0.1:9090/pc/upgrade/pc/?v=1.0.0.1"));
   EXPECT_GE(LastCheck(), before);
+  ASSERT_TRUE(FakesEnded());
   EXPECT_TRUE(Started(L"updater").empty());
 }
 
@@ -100,6 +101,7 @@ TEST_F(MainWindowTest, DecliningInAnyWayEndsWithoutUpdating) {
       ::PostMessageW(dialog, way.message, way.wParam, 0);
     }
     EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+    ASSERT_TRUE(FakesEnded());
     EXPECT_TRUE(Started(L"updater").empty());
   }
 }
@@ -108,8 +110,9 @@ TEST_F(MainWindowTest, AutoDownloadStartsTheUpdaterWithoutAsking) {
   WriteSettings("CheckUpdateAutoDown=1\r\n");
   QueueAnswer(kOffer);
   Start();
+  // Watched while the program runs: it ends without ever showing the dialog.
+  EXPECT_FALSE(DialogShownBeforeTheEnd());
   EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
-  EXPECT_EQ(nullptr, ::FindWindowW(L"#32770", L"更新提示"));
   WaitUntil([&] { return !Started(L"updater").empty(); }, 10000);
   EXPECT_EQ(1u, Started(L"updater").size());
 }
@@ -136,12 +139,50 @@ TEST_F(MainWindowTest, SilentCheckRefreshesTheDateAndStays) {
   QueueAnswer(kOffer);
   Start();
   ASSERT_TRUE(WaitUntil([&] { return !ServerRecords("update").empty(); }, 20000));
-  EXPECT_TRUE(WaitUntil([&] { return LastCheck() > recent; }, 10000));
-  EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 1500));
-  EXPECT_EQ(nullptr, ::FindWindowW(L"#32770", L"更新提示"));
+  ASSERT_TRUE(WaitUntil([&] { return LastCheck() > recent; }, 10000));
+  // A report would follow the date at once: watched for two seconds, no
+  // dialog comes and the program stays.
+  EXPECT_EQ(nullptr, WaitForDialog(2000));
+  EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 0));
   // SC_CLOSE ends it.
   ::PostMessageW(MainWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+}
+
+// The outcome of the check one second after start-up is reported (here: an
+// offer shows the dialog) when every result is to be reported or the check
+// is due; with reporting off and a check that is not due, only the date is
+// refreshed.
+TEST_F(MainWindowTest, AnOfferIsShownWhenReportingIsOnOrTheCheckIsDue) {
+  const int now = static_cast<int>(time(nullptr));
+  const struct {
+    const char* name;
+    bool reporting;  // RunUpdate=1
+    bool due;        // the last check long ago
+    bool shown;
+  } rows[] = {{"reporting on, due", true, true, true},
+              {"reporting on, not due", true, false, true},
+              {"reporting off, due", false, true, true},
+              {"reporting off, not due", false, false, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int last = row.due ? 12345 : now - 3600;
+    WriteSettings(std::string("RunUpdate=") + (row.reporting ? "1" : "0") +
+                  "\r\nLastCheckUpdateDate=" + std::to_string(last) + "\r\n");
+    ServerControl("GET", "/_control/reset?tag=update");
+    QueueAnswer(kOffer);
+    Start();
+    // The answer was read: the date is refreshed in every row.
+    ASSERT_TRUE(WaitUntil([&] { return LastCheck() > last; }, 20000));
+    // A report follows the date at once; a row without one is watched for
+    // two seconds.
+    const HWND dialog = WaitForDialog(row.shown ? 20000 : 2000);
+    EXPECT_EQ(row.shown, dialog != nullptr);
+    EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 0));
+    ::PostMessageW(dialog != nullptr ? dialog : MainWindow(), dialog != nullptr ? WM_COMMAND : WM_CLOSE,
+                   dialog != nullptr ? IDCANCEL : 0, 0);
+    EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+  }
 }
 
 TEST_F(MainWindowTest, FailedQueriesReportNothingAndGarbageEndsTheProgram) {
@@ -154,8 +195,9 @@ TEST_F(MainWindowTest, FailedQueriesReportNothingAndGarbageEndsTheProgram) {
     ServerControl("POST", std::string("/_control/update?") + failure, "missing");
     Start();
     ASSERT_TRUE(WaitUntil([&] { return !ServerRecords("update").empty(); }, 20000));
-    EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 2000));
-    EXPECT_EQ(nullptr, ::FindWindowW(L"#32770", L"更新提示"));
+    // Watched for two seconds after the query: no dialog, and the program stays.
+    EXPECT_EQ(nullptr, WaitForDialog(2000));
+    EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 0));
     EXPECT_EQ(12345, LastCheck());
     ::PostMessageW(MainWindow(), WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
@@ -216,6 +258,7 @@ TEST_F(MainWindowTest, ClosingTheMainWindowWhileTheDialogIsOpenEndsCleanly) {
   ASSERT_NE(nullptr, dialog);
   ::PostMessageW(MainWindow(), WM_CLOSE, 0, 0);
   EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+  ASSERT_TRUE(FakesEnded());
   EXPECT_TRUE(Started(L"updater").empty());
 }
 
@@ -249,15 +292,22 @@ class MainWindowButtonsTest : public MainWindowTest {
 
   // Where window button |id| is, in client coordinates: at the right end of
   // the title row, inside the window's 1-pixel frame and, when maximised,
-  // inside the inset (minus the window's top) that keeps it on screen. The
-  // close button is 44 wide, the others 32; restore takes maximise's place.
+  // inside the inset that keeps it on the work area (on each side what the
+  // window has beyond it). The close button is 44 wide, the others 32;
+  // restore takes maximise's place.
   static RECT ButtonRect(HWND main, int id) {
     RECT client, window;
     ::GetClientRect(main, &client);
     ::GetWindowRect(main, &window);
-    const int inset = ::IsZoomed(main) ? -window.top : 0;
-    const int right = client.right - inset - 1;
-    const int top = inset + 1;
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    ::GetMonitorInfoW(::MonitorFromWindow(main, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& work = monitor.rcWork;
+    const bool zoomed = ::IsZoomed(main) != FALSE;
+    const int topInset = zoomed ? std::max(0, static_cast<int>(work.top - window.top)) : 0;
+    const int rightInset = zoomed ? std::max(0, static_cast<int>(window.right - work.right)) : 0;
+    const int right = client.right - rightInset - 1;
+    const int top = topInset + 1;
     if (id == kCloseButton) return RECT{right - 44, top, right, top + 24};
     if (id == kMinimizeButton) return RECT{right - 108, top, right - 76, top + 24};
     return RECT{right - 76, top, right - 44, top + 24};
@@ -363,6 +413,7 @@ TEST_F(MainWindowButtonsTest, CloseButtonEndsTheProgramWithExitCodeZero) {
   EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
   EXPECT_FALSE(::IsWindow(main));
   // Closing is all it did: the home page of the start, nothing else.
+  ASSERT_TRUE(FakesEnded());
   EXPECT_EQ(1u, Started(L"browser").size());
   EXPECT_TRUE(Started(L"updater").empty());
 }
@@ -683,15 +734,25 @@ class MainWindowE2ETest : public MainWindowButtonsTest {
   // before.
   void ExpectToolTip(HWND main, int id, const wchar_t* tip) {
     const POINT at = MiddleOnScreen(main, TitleButtonRect(main, id));
-    const DWORD start = ::GetTickCount();
-    ASSERT_TRUE(MovePointer(at.x, at.y));
-    ::Sleep(100);
-    const bool early = !ShownToolTips().empty();
-    const DWORD looked = ::GetTickCount() - start;
-    // Only a look taken well inside the delay says anything.
-    if (looked < 300) {
-      EXPECT_FALSE(early) << "a tooltip " << looked << " ms after the pointer came";
+    // Only a look taken well inside the delay says anything: on a busy
+    // machine the pointer comes again from the empty body until one is.
+    DWORD start = 0;
+    DWORD looked = 0;
+    bool early = false;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (attempt > 0) {
+        ASSERT_TRUE(PointerToBody(main));
+        ASSERT_TRUE(WaitUntil([&] { return ShownToolTips().empty(); }, 5000));
+      }
+      start = ::GetTickCount();
+      ASSERT_TRUE(MovePointer(at.x, at.y));
+      ::Sleep(100);
+      early = !ShownToolTips().empty();
+      looked = ::GetTickCount() - start;
+      if (looked < 300) break;
     }
+    ASSERT_LT(looked, 300u) << "no look inside the delay in five attempts";
+    EXPECT_FALSE(early) << "a tooltip " << looked << " ms after the pointer came";
     HWND shown = nullptr;
     ASSERT_TRUE(WaitUntil(
         [&] {

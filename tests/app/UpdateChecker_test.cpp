@@ -57,6 +57,19 @@ class RecordingOwner : public ISoftUpdateCheker {
   std::vector<SoftUpdateInfo> offers;
 };
 
+// The checker under test, counting the answers it has finished with
+// (whether it reported them or not): a report comes from inside that step,
+// so once an answer is finished every report it leads to has arrived.
+class WatchedChecker : public MCUpdateChecker {
+ public:
+  std::wstring OnFinished(Tessera::MCWinHttp* answered, bool failed, HANDLE* stopEvent) override {
+    const std::wstring next = MCUpdateChecker::OnFinished(answered, failed, stopEvent);
+    ::InterlockedIncrement(&finished);
+    return next;
+  }
+  volatile LONG finished = 0;
+};
+
 // Temporary files the checker may leave ("MC~*.tmp" in the temporary folder).
 int CountAnswerFiles() {
   std::wstring folder;
@@ -114,15 +127,21 @@ class UpdateCheckerTest : public ::testing::Test {
                   body);
   }
 
-  // Runs one check and waits until it has reported or its query is answered.
-  void CheckAndWait(bool beta = false, size_t reports = 1) {
+  // Runs one check and waits until its query has reached the server and the
+  // checker has finished with the answer (every report it leads to has then
+  // arrived); fails when either does not happen.
+  ::testing::AssertionResult CheckAndWait(bool beta = false) {
     checker_.callback = &owner_;
+    const size_t queriesBefore = ServerRecords("update").size();
+    const LONG finishedBefore = checker_.finished;
     checker_.Check(beta);
-    // Wait for the query to reach the server, then for the report; a silent
-    // outcome gets a few seconds to show that nothing arrives.
-    WaitUntil([&] { return !ServerRecords("update").empty(); }, 15000);
-    WaitUntil([&] { return owner_.Count() >= reports; }, 3000);
-    ::Sleep(200);
+    if (!WaitUntil([&] { return ServerRecords("update").size() > queriesBefore; }, 15000)) {
+      return ::testing::AssertionFailure() << "no update query reached the server";
+    }
+    if (!WaitUntil([&] { return checker_.finished > finishedBefore; }, 30000)) {
+      return ::testing::AssertionFailure() << "the checker did not finish with the answer";
+    }
+    return ::testing::AssertionSuccess();
   }
 
   static int LastCheck() {
@@ -131,7 +150,7 @@ class UpdateCheckerTest : public ::testing::Test {
   }
 
   RecordingOwner owner_;
-  MCUpdateChecker checker_;
+  WatchedChecker checker_;
   int answerFilesBefore_ = 0;
 };
 
@@ -143,7 +162,7 @@ TEST_F(UpdateCheckerTest, OfferIsReportedAndTheQueryIsAsSpecified) {
   InstallReader("1.0.0.2");
   const int before = Tessera::CurrentTime32();
   QueueAnswer(kOffer);
-  CheckAndWait();
+  ASSERT_TRUE(CheckAndWait());
 
   ASSERT_EQ(1u, owner_.reports.size());
   ASSERT_EQ(L"update", owner_.reports[0]);
@@ -186,7 +205,7 @@ TEST_P(UpdateAnswerTest, Reports) {
   const AnswerCase& c = GetParam();
   InstallReader(c.reader);
   QueueAnswer(c.answer, c.encoding);
-  CheckAndWait(c.beta);
+  ASSERT_TRUE(CheckAndWait(c.beta));
   ASSERT_EQ(1u, owner_.reports.size());
   EXPECT_EQ(c.expected, owner_.reports[0]);
   if (!owner_.offers.empty()) {
@@ -230,7 +249,7 @@ TEST_F(UpdateCheckerTest, ChineseNotesPassThroughTheAnsiCodePage) {
   QueueAnswer(
       "[velmo]\r\nVersion=1.2.0.0\r\ndate=2026\xE5\xB9\xB4" "12\xE6\x9C\x88\r\nurl=u\r\n"
       "[breadme]\r\n1.\xE4\xBF\xAE\xE5\xA4\x8D\xE9\x97\xAE\xE9\xA2\x98\r\n2.\xE6\x96\xB0\xE5\xA2\x9E\xE4\xB9\xA6\xE6\x9E\xB6\r\n");
-  CheckAndWait();
+  ASSERT_TRUE(CheckAndWait());
   ASSERT_EQ(1u, owner_.offers.size());
   EXPECT_EQ(L"2026\x5E74" L"12\x6708", owner_.offers[0].date);
   EXPECT_EQ(L"        1.\x4FEE\x590D\x95EE\x9898\r\n        2.\x65B0\x589E\x4E66\x67B6\r\n", owner_.offers[0].notes);
@@ -254,7 +273,7 @@ TEST_F(UpdateCheckerTest, TheSystemsCookiesForTheServerAreNotSent) {
 TEST_F(UpdateCheckerTest, SilentCheckWritesTheDateButReportsNothing) {
   checker_.notify = 0;
   QueueAnswer(kOffer);
-  CheckAndWait();
+  ASSERT_TRUE(CheckAndWait());
   EXPECT_TRUE(owner_.reports.empty());
   EXPECT_GT(LastCheck(), 0);
 }
@@ -264,12 +283,12 @@ TEST_F(UpdateCheckerTest, FailedQueriesAreSilentAndLeaveTheDateAlone) {
   for (int status : {404, 500}) {
     ServerControl("GET", "/_control/reset?tag=update");
     QueueAnswer(kOffer, "", status);
-    CheckAndWait();
+    ASSERT_TRUE(CheckAndWait());
   }
   // An endless answer ends at the size limit as a failed query.
   ServerControl("GET", "/_control/reset?tag=update");
   QueueAnswer("", "endless");
-  CheckAndWait();
+  ASSERT_TRUE(CheckAndWait());
   WaitUntil([&] { return Tessera::MCWinHttpManager::Instance().DoomedCount() == 0; }, 20000);
   EXPECT_TRUE(owner_.reports.empty());
   // Each failure is reported as such, and nothing else.

@@ -4,11 +4,23 @@
 #
 #   server.sh up BUILD_DIR     start it (stopping one left from before)
 #   server.sh down BUILD_DIR   stop it
+#
+# Its process id, certificate and log are kept under BUILD_DIR/server, or
+# BUILD_DIR/server-<station> when KIMZU_STATION names another user of the
+# build tree than the tests (see tests/wine.sh): each stops only its own.
+# The ports are fixed (the update query's port is built into the program),
+# so users that run side by side each run in a network of their own
+# (tests/isolated.sh); "up" fails when its ports are taken.
 set -uo pipefail
 cmd="${1:?command}"
 build="$(cd "${2:?build dir}" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
-state="$build/server"
+station="${KIMZU_STATION:-tests}"
+case "$station" in
+    tests) state="$build/server" ;;
+    *[!a-z0-9_-]* | "") echo "server.sh: bad station name '$station'" >&2; exit 2 ;;
+    *) state="$build/server-$station" ;;
+esac
 mkdir -p "$state"
 
 stop() {

@@ -4,9 +4,11 @@
 #include "ui/core/Render.h"
 
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 namespace kimzu_test {
 
@@ -122,6 +124,12 @@ ScopedEnv::ScopedEnv(const std::wstring& name, const std::wstring& value) : name
 
 ScopedEnv::~ScopedEnv() { ::SetEnvironmentVariableW(name_.c_str(), hadOld_ ? old_.c_str() : nullptr); }
 
+bool ReferenceRewriteAsked() {
+  wchar_t value[8] = {};
+  const DWORD n = ::GetEnvironmentVariableW(L"KIMZU_UPDATE_REFERENCE", value, 8);
+  return n > 0 && n < 8 && lstrcmpW(value, L"1") == 0;
+}
+
 // --- Time and processes -----------------------------------------------------------------
 
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
@@ -180,6 +188,203 @@ std::vector<HWND> FindTopLevelWindows(const wchar_t* className) {
   return search.found;
 }
 
+namespace {
+
+// The ids of the processes (this one excepted) that run a program file named
+// |exeName|; false when the processes cannot be listed.
+bool ProcessIdsOf(const wchar_t* exeName, std::vector<DWORD>* ids) {
+  Tessera::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return false;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = ::Process32FirstW(snapshot.Get(), &entry); more; more = ::Process32NextW(snapshot.Get(), &entry)) {
+    if (lstrcmpiW(entry.szExeFile, exeName) == 0 && entry.th32ProcessID != ::GetCurrentProcessId()) {
+      ids->push_back(entry.th32ProcessID);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+size_t CountProcesses(const wchar_t* exeName) {
+  std::vector<DWORD> ids;
+  ProcessIdsOf(exeName, &ids);
+  return ids.size();
+}
+
+bool StandInsEnded(DWORD timeoutMs) {
+  return WaitUntil(
+      [] {
+        for (const wchar_t* name : {L"fake_browser.exe", L"iexplore.exe", L"VelmoUpdater.exe", L"Velmo.exe"}) {
+          if (CountProcesses(name) > 0) return false;
+        }
+        return true;
+      },
+      timeoutMs);
+}
+
+::testing::AssertionResult EndLeftPrograms(const wchar_t* exeName) {
+  std::vector<DWORD> found;
+  if (!ProcessIdsOf(exeName, &found)) return ::testing::AssertionFailure() << "the processes cannot be listed";
+  std::string failures;
+  for (DWORD id : found) {
+    Tessera::UniqueHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+    if (!process) {
+      // Gone meanwhile, or not ours to end.
+      if (::GetLastError() == ERROR_INVALID_PARAMETER) continue;
+      failures += " " + std::to_string(id) + " (not opened, error " + std::to_string(::GetLastError()) + ")";
+      continue;
+    }
+    ::TerminateProcess(process.Get(), 1);
+    if (::WaitForSingleObject(process.Get(), 10000) != WAIT_OBJECT_0) {
+      failures += " " + std::to_string(id) + " (still running)";
+    }
+  }
+  if (!failures.empty()) {
+    return ::testing::AssertionFailure() << "a " << ToUtf8(exeName) << " left by an earlier test could not be ended:"
+                                         << failures;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// --- GDI objects -----------------------------------------------------------------------------
+
+namespace {
+
+// What the recorder has noted, shared with the wrappers (any thread).
+struct GdiRecord {
+  std::mutex mutex;
+  std::vector<HGDIOBJ> made;
+  bool active = false;
+};
+
+GdiRecord& Record() {
+  static GdiRecord record;
+  return record;
+}
+
+template <typename H>
+H Noted(H handle) {
+  if (handle != nullptr) {
+    GdiRecord& record = Record();
+    std::lock_guard<std::mutex> guard(record.mutex);
+    if (record.active) record.made.push_back(handle);
+  }
+  return handle;
+}
+
+// The real creating functions, and wrappers that note what they make.
+HDC(WINAPI* g_createCompatibleDC)(HDC) = nullptr;
+HBITMAP(WINAPI* g_createCompatibleBitmap)(HDC, int, int) = nullptr;
+HBITMAP(WINAPI* g_createBitmap)(int, int, UINT, UINT, const void*) = nullptr;
+HBITMAP(WINAPI* g_createDIBSection)(HDC, const BITMAPINFO*, UINT, void**, HANDLE, DWORD) = nullptr;
+HFONT(WINAPI* g_createFontIndirectW)(const LOGFONTW*) = nullptr;
+HPEN(WINAPI* g_createPen)(int, int, COLORREF) = nullptr;
+HBRUSH(WINAPI* g_createSolidBrush)(COLORREF) = nullptr;
+HRGN(WINAPI* g_createRectRgn)(int, int, int, int) = nullptr;
+HRGN(WINAPI* g_createRoundRectRgn)(int, int, int, int, int, int) = nullptr;
+
+HDC WINAPI NotedCreateCompatibleDC(HDC dc) { return Noted(g_createCompatibleDC(dc)); }
+HBITMAP WINAPI NotedCreateCompatibleBitmap(HDC dc, int w, int h) { return Noted(g_createCompatibleBitmap(dc, w, h)); }
+HBITMAP WINAPI NotedCreateBitmap(int w, int h, UINT planes, UINT bits, const void* data) {
+  return Noted(g_createBitmap(w, h, planes, bits, data));
+}
+HBITMAP WINAPI NotedCreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                     DWORD offset) {
+  return Noted(g_createDIBSection(dc, info, usage, bits, section, offset));
+}
+HFONT WINAPI NotedCreateFontIndirectW(const LOGFONTW* font) { return Noted(g_createFontIndirectW(font)); }
+HPEN WINAPI NotedCreatePen(int style, int width, COLORREF color) { return Noted(g_createPen(style, width, color)); }
+HBRUSH WINAPI NotedCreateSolidBrush(COLORREF color) { return Noted(g_createSolidBrush(color)); }
+HRGN WINAPI NotedCreateRectRgn(int l, int t, int r, int b) { return Noted(g_createRectRgn(l, t, r, b)); }
+HRGN WINAPI NotedCreateRoundRectRgn(int l, int t, int r, int b, int w, int h) {
+  return Noted(g_createRoundRectRgn(l, t, r, b, w, h));
+}
+
+// One wrapped function: its name, where its real address is kept, and its wrapper.
+struct Wrapped {
+  const char* name;
+  void** real;
+  void* wrapper;
+};
+
+const Wrapped kWrapped[] = {
+    {"CreateCompatibleDC", reinterpret_cast<void**>(&g_createCompatibleDC), reinterpret_cast<void*>(&NotedCreateCompatibleDC)},
+    {"CreateCompatibleBitmap", reinterpret_cast<void**>(&g_createCompatibleBitmap),
+     reinterpret_cast<void*>(&NotedCreateCompatibleBitmap)},
+    {"CreateBitmap", reinterpret_cast<void**>(&g_createBitmap), reinterpret_cast<void*>(&NotedCreateBitmap)},
+    {"CreateDIBSection", reinterpret_cast<void**>(&g_createDIBSection), reinterpret_cast<void*>(&NotedCreateDIBSection)},
+    {"CreateFontIndirectW", reinterpret_cast<void**>(&g_createFontIndirectW),
+     reinterpret_cast<void*>(&NotedCreateFontIndirectW)},
+    {"CreatePen", reinterpret_cast<void**>(&g_createPen), reinterpret_cast<void*>(&NotedCreatePen)},
+    {"CreateSolidBrush", reinterpret_cast<void**>(&g_createSolidBrush), reinterpret_cast<void*>(&NotedCreateSolidBrush)},
+    {"CreateRectRgn", reinterpret_cast<void**>(&g_createRectRgn), reinterpret_cast<void*>(&NotedCreateRectRgn)},
+    {"CreateRoundRectRgn", reinterpret_cast<void**>(&g_createRoundRectRgn),
+     reinterpret_cast<void*>(&NotedCreateRoundRectRgn)},
+};
+
+// Replaces every entry |from| of this program's import table by |to|; how many.
+int ReplaceImport(void* from, void* to) {
+  auto* base = reinterpret_cast<BYTE*>(::GetModuleHandleW(nullptr));
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (imports.VirtualAddress == 0 || from == nullptr) return 0;
+  int replaced = 0;
+  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name != 0; ++d) {
+    for (auto* t = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk); t->u1.Function != 0; ++t) {
+      if (reinterpret_cast<void*>(t->u1.Function) != from) continue;
+      DWORD old = 0;
+      if (!::VirtualProtect(&t->u1.Function, sizeof(t->u1.Function), PAGE_READWRITE, &old)) continue;
+      t->u1.Function = reinterpret_cast<DWORD_PTR>(to);
+      ::VirtualProtect(&t->u1.Function, sizeof(t->u1.Function), old, &old);
+      ++replaced;
+    }
+  }
+  return replaced;
+}
+
+}  // namespace
+
+GdiObjectRecorder::GdiObjectRecorder() {
+  GdiRecord& record = Record();
+  {
+    std::lock_guard<std::mutex> guard(record.mutex);
+    record.made.clear();
+    record.active = true;
+  }
+  const HMODULE gdi = ::GetModuleHandleW(L"gdi32.dll");
+  for (const Wrapped& w : kWrapped) {
+    *w.real = gdi != nullptr ? reinterpret_cast<void*>(::GetProcAddress(gdi, w.name)) : nullptr;
+    wrapped_ += ReplaceImport(*w.real, w.wrapper);
+  }
+}
+
+GdiObjectRecorder::~GdiObjectRecorder() {
+  for (const Wrapped& w : kWrapped) ReplaceImport(w.wrapper, *w.real);
+  GdiRecord& record = Record();
+  std::lock_guard<std::mutex> guard(record.mutex);
+  record.active = false;
+  record.made.clear();
+}
+
+size_t GdiObjectRecorder::Made() const {
+  GdiRecord& record = Record();
+  std::lock_guard<std::mutex> guard(record.mutex);
+  return record.made.size();
+}
+
+std::vector<HGDIOBJ> GdiObjectRecorder::Alive() const {
+  GdiRecord& record = Record();
+  std::lock_guard<std::mutex> guard(record.mutex);
+  std::vector<HGDIOBJ> alive;
+  for (HGDIOBJ object : record.made) {
+    if (::GetObjectType(object) != 0) alive.push_back(object);
+  }
+  return alive;
+}
+
 }  // namespace kimzu_test
 
 // --- The test server ---------------------------------------------------------------------
@@ -236,17 +441,25 @@ std::string ServerControl(const std::string& method, const std::string& target, 
   address.sin_port = ::htons(9091);
   address.sin_addr.s_addr = ::inet_addr("127.0.0.1");
   std::string answer;
+  bool sent = false;
   if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
     const std::string request = method + " " + target + " HTTP/1.0\r\nContent-Length: " +
                                 std::to_string(body.size()) + "\r\n\r\n" + body;
-    ::send(s, request.data(), static_cast<int>(request.size()), 0);
+    sent = ::send(s, request.data(), static_cast<int>(request.size()), 0) == static_cast<int>(request.size());
     char buffer[8192];
     int n;
     while ((n = ::recv(s, buffer, sizeof(buffer), 0)) > 0) answer.append(buffer, n);
   }
   ::closesocket(s);
+  // A test that could not tell the server what to answer, or read what it
+  // recorded, would check something else than it means to: fail it here.
   const size_t split = answer.find("\r\n\r\n");
-  return split == std::string::npos ? std::string() : answer.substr(split + 4);
+  if (!sent || split == std::string::npos || answer.compare(0, 13, "HTTP/1.1 200 ") != 0) {
+    ADD_FAILURE() << "the test server did not take " << method << " " << target << ": "
+                  << (sent ? answer.substr(0, answer.find("\r\n")) : std::string("not reachable on port 9091"));
+    return std::string();
+  }
+  return answer.substr(split + 4);
 }
 
 std::vector<RecordedRequest> ServerRecords(const std::string& tag) {

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -85,6 +87,12 @@ class ScopedEnv {
   bool hadOld_ = false;
 };
 
+// True when the run is to write new reference pictures instead of comparing
+// with them: the environment variable KIMZU_UPDATE_REFERENCE is exactly "1"
+// (any other value, "0" among them, compares). A test that rewrites its
+// reference fails, saying so: it compared nothing.
+bool ReferenceRewriteAsked();
+
 // --- Time and processes -----------------------------------------------------------------
 
 // Polls |condition| every 20 ms until it holds or |timeoutMs| passes.
@@ -99,6 +107,46 @@ DWORD WaitForExit(HANDLE process, DWORD timeoutMs);
 
 // Top-level windows (hidden ones included) of class |className|.
 std::vector<HWND> FindTopLevelWindows(const wchar_t* className);
+
+// How many processes of the prefix run a program file named |exeName|.
+size_t CountProcesses(const wchar_t* exeName);
+
+// Waits until none of the stand-ins that Kimzu starts (tests/fakes: browser,
+// Internet Explorer, updater, reader) runs; false after |timeoutMs|. A
+// program starts its stand-ins before it goes on, and each writes its line
+// before it ends: once they have ended, the stand-ins' log is complete.
+bool StandInsEnded(DWORD timeoutMs = 20000);
+
+// Ends every process of the prefix whose program file is named |exeName|
+// (say one that a test program killed by its time-out left running) and
+// waits until they are gone; a failure names each process it could not end.
+::testing::AssertionResult EndLeftPrograms(const wchar_t* exeName);
+
+// --- GDI objects -----------------------------------------------------------------------------
+
+// GdiObjectRecorder notes every GDI object (DC, bitmap, DIB section, font,
+// pen, brush, region) that this program's own code makes while it lives:
+// it puts wrappers of the creating functions into the program's import
+// table and restores them when it goes. A test then checks the handles
+// themselves (GetObjectType): Wine counts no GDI objects in
+// GetGuiResources. One recorder at a time.
+class GdiObjectRecorder {
+ public:
+  GdiObjectRecorder();
+  ~GdiObjectRecorder();
+  GdiObjectRecorder(const GdiObjectRecorder&) = delete;
+  GdiObjectRecorder& operator=(const GdiObjectRecorder&) = delete;
+
+  // How many import-table entries were wrapped (0: nothing is recorded).
+  int wrapped() const { return wrapped_; }
+  // How many objects were made so far.
+  size_t Made() const;
+  // The objects made so far that still exist.
+  std::vector<HGDIOBJ> Alive() const;
+
+ private:
+  int wrapped_ = 0;
+};
 
 }  // namespace kimzu_test
 
@@ -122,7 +170,8 @@ struct RecordedRequest {
   std::string AllHeaders() const;
 };
 
-// Sends a control request to the server's plain HTTP port; the answer's body.
+// Sends a control request to the server's plain HTTP port; the answer's
+// body. The running test fails when the server does not answer it with 200.
 std::string ServerControl(const std::string& method, const std::string& target, const std::string& body = "");
 // The requests recorded under |tag|.
 std::vector<RecordedRequest> ServerRecords(const std::string& tag);

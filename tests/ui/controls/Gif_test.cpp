@@ -340,10 +340,13 @@ TEST(GifMutation, SeededDamageNeitherCrashesNorLeaks) {
   };
   run(50, true);  // warm the heap up
   const SIZE_T before = PrivateBytes();
-  const DWORD gdiBefore = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+  kimzu_test::GdiObjectRecorder objects;
+  ASSERT_GT(objects.wrapped(), 0);
   run(1500, false);
   run(150, true);
-  EXPECT_EQ(::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS), gdiBefore);
+  // The frames were decoded through DIB sections; none of them is left.
+  EXPECT_GT(objects.Made(), 100u);
+  EXPECT_EQ(0u, objects.Alive().size());
   EXPECT_LT(PrivateBytes(), before + (8u << 20));
 }
 

@@ -1,6 +1,7 @@
 // Renders a small skin and compares it with a committed reference picture,
 // so that a change in painting shows. Set KIMZU_UPDATE_REFERENCE=1 to write
-// a new reference into the source tree (then look at it before committing).
+// a new reference into the source tree (the test then fails, having compared
+// nothing; look at the picture before committing it).
 #include <windows.h>
 
 #include <zlib.h>
@@ -124,9 +125,10 @@ TEST(ReferencePicture, SmallSkinLooksAsBefore) {
   const std::string png = EncodePng(*picture);
   kimzu_test::WriteWholeFile(kimzu_test::BuildPath("tests/small_skin.png"), png);
   const std::wstring referencePath = kimzu_test::SourcePath("tests/ui/core/reference/small_skin.png");
-  wchar_t update[8] = {};
-  if (::GetEnvironmentVariableW(L"KIMZU_UPDATE_REFERENCE", update, 8) > 0) {
+  if (kimzu_test::ReferenceRewriteAsked()) {
     ASSERT_TRUE(kimzu_test::WriteWholeFile(referencePath, png));
+    FAIL() << "KIMZU_UPDATE_REFERENCE=1: the reference picture was rewritten and nothing compared; look at "
+              "tests/ui/core/reference/small_skin.png, then run again without the variable";
   }
   const std::string reference = kimzu_test::ReadFileBytesOrEmpty(referencePath);
   ASSERT_FALSE(reference.empty()) << "no reference picture; the rendering is in build/tests/small_skin.png";
