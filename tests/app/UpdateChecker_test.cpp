@@ -262,7 +262,7 @@ TEST_F(UpdateCheckerTest, TheSystemsCookiesForTheServerAreNotSent) {
   std::wstring stored;
   ASSERT_TRUE(Tessera::ReadSystemCookies(MCUpdateChecker::QueryAddress(), stored));
   QueueAnswer(kOffer);
-  CheckAndWait();
+  ASSERT_TRUE(CheckAndWait());
   Tessera::StoreSystemCookie(host, L"velmo_login=; expires=Sat, 01-Jan-2000 00:00:00 GMT");
   ASSERT_EQ(1u, owner_.reports.size());
   const auto records = ServerRecords("update");
@@ -302,13 +302,13 @@ TEST_F(UpdateCheckerTest, ASilentCheckStillReportsItsFailure) {
   // So that its owner can try again, silently.
   checker_.notify = 0;
   QueueAnswer(kOffer, "", 404);
-  CheckAndWait();
+  ASSERT_TRUE(CheckAndWait());
   EXPECT_TRUE(WaitUntil([&] { return owner_.Failures() == 1; }, 5000));
   EXPECT_TRUE(owner_.reports.empty());
   // An answer is no failure, reported or not.
   ServerControl("GET", "/_control/reset?tag=update");
   QueueAnswer(kOffer);
-  CheckAndWait();
+  ASSERT_TRUE(CheckAndWait());
   EXPECT_EQ(1, owner_.Failures());
   EXPECT_TRUE(owner_.reports.empty());
 }
@@ -328,7 +328,7 @@ TEST_P(SkipVersionTest, Reports) {
   ASSERT_TRUE(kimzu_test::WriteWholeFile(Tessera::GetSettingsFilePath(), std::string("[General]\r\n") + c.settings));
   ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, Tessera::GetSettingsFilePath().c_str());
   QueueAnswer(kOffer);
-  CheckAndWait();
+  ASSERT_TRUE(CheckAndWait());
   ASSERT_EQ(1u, owner_.reports.size());
   EXPECT_EQ(c.expected, owner_.reports[0]);
   EXPECT_EQ(0, owner_.Failures());
@@ -366,7 +366,7 @@ TEST_F(UpdateCheckerTest, AnAnswerOverOneMebibyteIsAFailedQuery) {
   big.resize((1u << 20) - 64);
   ServerControl("GET", "/_control/reset?tag=update");
   QueueAnswer(big, "gzip");
-  CheckAndWait();
+  ASSERT_TRUE(CheckAndWait());
   ASSERT_EQ(1u, owner_.reports.size());
   EXPECT_EQ(L"update", owner_.reports[0]);
 }
