@@ -11,13 +11,13 @@ namespace Tessera {
 // TSVelmoWnd is the one top-level window of the program, of class
 // "TBookForm", built from the skin window "Kimzu" and kept hidden until a
 // show command shows it; its window buttons then work as the system menu's
-// commands do. It owns
-// the update checker: one second after creation it starts a check; an offer
-// shows the update dialog and starts the updater, nothing new closes the
-// program, a failed check is tried again after a pause that grows from one
-// minute to six hours while the window lives. Once its window exists the object belongs to the window and
-// deletes itself when the window is gone; before that (a failed Create) it
-// belongs to its creator.
+// commands do. It owns the update checker: one second after creation it
+// starts a check; an offer shows the update dialog and starts the updater,
+// nothing new closes the program, and a failed check is tried again, while
+// the window lives, after a pause that grows from one minute to six hours.
+// Once its window exists the object belongs to the window and deletes itself
+// when the window is gone; before that (a failed Create) it belongs to its
+// creator.
 class TSVelmoWnd : public TSWindowImplBase, public ISoftUpdateCheker, public IWinHttp {
  public:
   TSVelmoWnd();
