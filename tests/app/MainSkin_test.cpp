@@ -925,11 +925,7 @@ class MainSkinShownTest : public MainSkinTest {
   }
   // Handles what is queued and paints what is due.
   void Refresh() {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
+    kimzu_test::PumpMessages();
     ::UpdateWindow(hwnd_);
   }
   // The window's pixels now.
@@ -1241,24 +1237,18 @@ class ShownMainWindow {
   }
   // Handles what is queued (a quit request is dropped) and paints what is due.
   void Refresh() {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) continue;
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
+    kimzu_test::PumpMessages();
     ::UpdateWindow(hwnd_);
   }
   // Refreshes until |done| holds or a second passes.
   template <typename Done>
   bool RefreshUntil(Done done) {
-    const DWORD start = ::GetTickCount();
-    while (!done()) {
-      if (::GetTickCount() - start > 1000) return false;
-      Refresh();
-      ::Sleep(5);
-    }
-    return true;
+    return kimzu_test::PumpMessagesUntil(
+        [&] {
+          ::UpdateWindow(hwnd_);
+          return done();
+        },
+        1000);
   }
   // A left click at (x, y) of |target|'s client area, the pointer moving there first.
   static void Click(HWND target, int x, int y) {

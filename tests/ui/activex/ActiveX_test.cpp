@@ -489,7 +489,7 @@ TEST_F(ActiveX, FocusedHostGetsAcceleratorsFromTheLoopExceptPlainKeys) {
   ASSERT_EQ(::GetFocus(), own);
   w.manager().FocusControl(ax, false);
   ASSERT_EQ(w.manager().FocusedControl(), ax);
-  Pump();
+  kimzu_test::PumpMessages();
   Dll().Setup(0, 0);
   const WPARAM keys[] = {VK_F5, VK_RETURN, VK_BACK, VK_PRIOR, VK_NEXT};
   for (WPARAM key : keys) ::PostMessageW(own, WM_KEYDOWN, key, 0);

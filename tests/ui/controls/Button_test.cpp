@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "tests/support/TestSupport.h"
 #include "tests/ui/core/TestControls.h"
 #include "ui/core/ResourceCache.h"
 
@@ -13,7 +14,7 @@ namespace Tessera {
 namespace {
 
 using testing::At;
-using testing::Pump;
+using kimzu_test::PumpMessages;
 
 using testing::AddChild;
 using testing::TestContainer;
@@ -34,7 +35,7 @@ class ButtonWindowTest : public ::testing::Test {
     window_.manager().AddNotifySink(&window_);
     ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     ::UpdateWindow(hwnd_);
-    Pump();
+    PumpMessages();
   }
   void TearDown() override {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);

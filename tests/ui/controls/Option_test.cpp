@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/TestSupport.h"
 #include "tests/ui/core/TestControls.h"
 #include "ui/controls/Tags.h"
 #include "ui/core/AnimationManager.h"
@@ -20,7 +21,7 @@ namespace Tessera {
 namespace {
 
 using testing::At;
-using testing::Pump;
+using kimzu_test::PumpMessages;
 
 using testing::AddChild;
 using testing::Canvas;
@@ -59,7 +60,7 @@ class OptionWindowTest : public ::testing::Test {
     for (TSOption* o : {a_, b_, c_}) o->SetAttribute(L"group", L"5");
     ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     ::UpdateWindow(hwnd_);
-    Pump();
+    PumpMessages();
   }
   void TearDown() override {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);

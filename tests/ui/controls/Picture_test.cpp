@@ -30,18 +30,6 @@ std::string Fixture(const char* name) { return kimzu_test::ReadFileBytesOrEmpty(
 
 const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
-// Dispatches the thread's messages until |done| holds or |timeoutMs| passes.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-  const DWORD start = ::GetTickCount();
-  MSG msg;
-  while (!done()) {
-    if (::GetTickCount() - start > timeoutMs) return false;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-    ::Sleep(5);
-  }
-  return true;
-}
-
 struct Probe {
   int x, y;
   DWORD color;
@@ -164,7 +152,7 @@ TEST(Picture, AnimatedGifPlaysOnItsThreadWhichOnlyInvalidatesThePicture) {
 
   // Both frames come round: the pixel at (3, 4) is blue only in the second.
   std::set<DWORD> seen;
-  ASSERT_TRUE(PumpUntil([&] {
+  ASSERT_TRUE(kimzu_test::PumpMessagesUntil([&] {
     if (picture->StepCount() > 0) seen.insert(picture->CanvasPixel(3, 4));
     return seen.size() >= 2 && picture->StepCount() >= 4;
   }, 5000));
@@ -174,7 +162,7 @@ TEST(Picture, AnimatedGifPlaysOnItsThreadWhichOnlyInvalidatesThePicture) {
   // clock's granularity): frames of delays 0 and 10 both stay 100 ms.
   const int from = picture->StepCount();
   const DWORD start = ::GetTickCount();
-  ASSERT_TRUE(PumpUntil([&] { return picture->StepCount() >= from + 4; }, 5000));
+  ASSERT_TRUE(kimzu_test::PumpMessagesUntil([&] { return picture->StepCount() >= from + 4; }, 5000));
   EXPECT_GE(::GetTickCount() - start, 270u);
 
   // With the window validated and no message dispatched, the next step
@@ -228,7 +216,7 @@ TEST(Picture, LayeredWindowIsNeverPaintedOnThePlaybackThread) {
   ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
   window.manager().InvalidateRect(RECT{0, 0, 80, 60});  // a layered window paints at once
   ASSERT_TRUE(picture->IsPlaying());
-  ASSERT_TRUE(PumpUntil([&] { return picture->StepCount() >= 4; }, 5000));
+  ASSERT_TRUE(kimzu_test::PumpMessagesUntil([&] { return picture->StepCount() >= 4; }, 5000));
   EXPECT_GT(layout->ownPaints, 0);
   EXPECT_EQ(layout->foreignPaints, 0);
   ::DestroyWindow(hwnd);

@@ -6,6 +6,7 @@
 
 #include <climits>
 
+#include "tests/support/TestSupport.h"
 #include "tests/ui/core/TestControls.h"
 #include "ui/controls/Container.h"
 #include "ui/core/ResourceCache.h"
@@ -351,15 +352,7 @@ TEST(ScrollbarTimer, PressStartsTimerTenAndReleaseStopsIt) {
   EXPECT_GT(window.manager().NativeTimerId(bar, TSScrollbar::kRepeatTimer), 0);
   EXPECT_EQ(layout->ScrollPosition().y, 4);
   // Hold the button until the timer has repeated the step.
-  const DWORD start = ::GetTickCount();
-  MSG msg;
-  while (layout->ScrollPosition().y < 12 && ::GetTickCount() - start < 5000) {
-    if (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      ::DispatchMessageW(&msg);
-    } else {
-      ::Sleep(5);
-    }
-  }
+  kimzu_test::PumpMessagesUntil([&] { return layout->ScrollPosition().y >= 12; }, 5000);
   EXPECT_GE(layout->ScrollPosition().y, 12);
   ::SendMessageW(hwnd, WM_LBUTTONUP, 0, at);
   EXPECT_EQ(window.manager().NativeTimerId(bar, TSScrollbar::kRepeatTimer), -1);  // not registered
