@@ -14,7 +14,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/ui/activex/test_control/TestControl.h"
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/controls/ActiveX.h"
 #include "ui/controls/Tags.h"
 #include "ui/core/SkinBuilder.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "tests/support/TestSupport.h"
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/core/ResourceCache.h"
 
 namespace Tessera {

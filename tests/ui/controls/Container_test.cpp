@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/core/AnimationManager.h"
 
 namespace Tessera {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
-#include "tests/ui/controls/RemovingSink.h"
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/RemovingSink.h"
+#include "tests/support/TestControls.h"
 #include "ui/controls/Tags.h"
 #include "ui/core/ResourceCache.h"
 #include "ui/core/SkinBuilder.h"

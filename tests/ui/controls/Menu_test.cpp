@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/controls/Combo.h"
 #include "ui/controls/Tags.h"
 #include "ui/core/AnimationManager.h"

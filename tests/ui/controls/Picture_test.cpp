@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/controls/Container.h"
 
 namespace Tessera {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/core/ResourceCache.h"
 
 namespace Tessera {

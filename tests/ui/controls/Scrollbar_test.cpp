@@ -7,7 +7,7 @@
 #include <climits>
 
 #include "tests/support/TestSupport.h"
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/controls/Container.h"
 #include "ui/core/ResourceCache.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/core/AnimationManager.h"
 #include "ui/core/ResourceCache.h"
 

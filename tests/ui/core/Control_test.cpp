@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/core/Image.h"
 #include "ui/core/Render.h"
 #include "ui/core/ResourceCache.h"

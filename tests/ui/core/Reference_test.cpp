@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TestSupport.h"
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/core/Image.h"
 #include "ui/core/ResourceCache.h"
 #include "ui/controls/Tags.h"
