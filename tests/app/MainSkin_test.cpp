@@ -42,8 +42,8 @@
 namespace Tessera {
 namespace {
 
-using testing::Canvas;
-using testing::TestWindow;
+using test::Canvas;
+using test::TestWindow;
 
 // A hidden window with the skin's "Kimzu" window built into its manager.
 class MainSkinTest : public ::testing::Test {

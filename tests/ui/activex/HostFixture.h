@@ -128,7 +128,7 @@ class SkinWindow {
   SkinWindow& operator=(const SkinWindow&) = delete;
 
   HWND hwnd() const { return hwnd_; }
-  testing::TestWindow& window() { return window_; }
+  test::TestWindow& window() { return window_; }
   TSAnimationManager& manager() { return window_.manager(); }
   // The control with |id| cast to |code|, or null.
   template <typename T>
@@ -159,7 +159,7 @@ class SkinWindow {
   }
 
  private:
-  testing::TestWindow window_;
+  test::TestWindow window_;
   HWND hwnd_ = nullptr;
 };
 

@@ -36,7 +36,7 @@ class RecordingBrowser : public TSWebBrowser {
 };
 
 TEST_F(WebBrowser, BrowserIsCreatedSubscribedAndNavigatesToItsErrorEvent) {
-  testing::TestWindow window;
+  test::TestWindow window;
   const HWND hwnd = window.Create(nullptr, L"browser", WS_POPUP, 0, 50, 50, 400, 300);
   ASSERT_NE(hwnd, nullptr);
   auto* browser = new RecordingBrowser;

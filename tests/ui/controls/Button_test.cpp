@@ -13,12 +13,12 @@
 namespace Tessera {
 namespace {
 
-using testing::At;
+using test::At;
 using kimzu_test::PumpMessages;
 
-using testing::AddChild;
-using testing::TestContainer;
-using testing::TestWindow;
+using test::AddChild;
+using test::TestContainer;
+using test::TestWindow;
 
 // A 300 x 100 client area: a label at (10,10)-(60,40), a button at (100,10)-(150,40).
 class ButtonWindowTest : public ::testing::Test {

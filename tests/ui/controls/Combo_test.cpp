@@ -22,7 +22,7 @@
 namespace Tessera {
 namespace {
 
-using testing::Canvas;
+using test::Canvas;
 using kimzu_test::PumpMessages;
 
 // One notification as a sink saw it.

@@ -22,12 +22,12 @@
 namespace Tessera {
 namespace {
 
-using testing::At;
-using testing::Canvas;
+using test::At;
+using test::Canvas;
 using kimzu_test::PumpMessages;
 using kimzu_test::PumpMessagesUntil;
-using testing::RemovingSink;
-using testing::TestWindow;
+using test::RemovingSink;
+using test::TestWindow;
 
 std::wstring WindowText(HWND hwnd) {
   wchar_t buffer[512] = {};

@@ -15,7 +15,7 @@
 namespace Tessera {
 namespace {
 
-using testing::Canvas;
+using test::Canvas;
 
 TEST(LabelType, TypeCodesAndCastToFollowTheClassTree) {
   struct Case {

@@ -20,13 +20,13 @@
 namespace Tessera {
 namespace {
 
-using testing::At;
+using test::At;
 using kimzu_test::PumpMessages;
 
-using testing::AddChild;
-using testing::Canvas;
-using testing::TestContainer;
-using testing::TestWindow;
+using test::AddChild;
+using test::Canvas;
+using test::TestContainer;
+using test::TestWindow;
 
 typedef std::vector<std::pair<TSControl*, WPARAM>> Changes;
 

@@ -17,8 +17,8 @@
 namespace Tessera {
 namespace {
 
-using testing::Canvas;
-using testing::TestWindow;
+using test::Canvas;
+using test::TestWindow;
 
 const DWORD kRed = 0xFF0000;  // Canvas::At drops the alpha byte
 const DWORD kGreen = 0x00FF00;

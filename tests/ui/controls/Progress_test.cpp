@@ -10,7 +10,7 @@
 namespace Tessera {
 namespace {
 
-using testing::Canvas;
+using test::Canvas;
 
 const DWORD kGreen = 0x00FF00;
 const DWORD kBlue = 0x0000FF;

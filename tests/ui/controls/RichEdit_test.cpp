@@ -22,11 +22,11 @@
 namespace Tessera {
 namespace {
 
-using testing::At;
-using testing::Canvas;
+using test::At;
+using test::Canvas;
 using kimzu_test::PumpMessages;
-using testing::RemovingSink;
-using testing::TestWindow;
+using test::RemovingSink;
+using test::TestWindow;
 
 // Holds Ctrl down in this thread's keyboard state while it lives.
 class CtrlDown {

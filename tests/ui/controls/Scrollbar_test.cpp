@@ -14,9 +14,9 @@
 namespace Tessera {
 namespace {
 
-using testing::Canvas;
-using testing::RecordingControl;
-using testing::TestWindow;
+using test::Canvas;
+using test::RecordingControl;
+using test::TestWindow;
 
 bool Same(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;

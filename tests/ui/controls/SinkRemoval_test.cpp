@@ -23,7 +23,7 @@ namespace Tessera {
 namespace {
 
 using kimzu_test::PumpMessages;
-using testing::TestWindow;
+using test::TestWindow;
 
 // What the sink takes out of the tree.
 enum Target { kSender, kParent, kGroup };

@@ -16,10 +16,10 @@
 namespace Tessera {
 namespace {
 
-using testing::AddChild;
-using testing::Canvas;
-using testing::TestContainer;
-using testing::TestWindow;
+using test::AddChild;
+using test::Canvas;
+using test::TestContainer;
+using test::TestWindow;
 
 bool Same(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;

@@ -18,7 +18,7 @@
 namespace Tessera {
 namespace {
 
-using testing::TestWindow;
+using test::TestWindow;
 
 // A skinned window built from |skin| with its sink registered.
 class TabWindow {

@@ -15,14 +15,14 @@
 namespace Tessera {
 namespace {
 
-using testing::At;
+using test::At;
 using kimzu_test::PumpMessages;
 
-using testing::AddChild;
-using testing::PaintProbe;
-using testing::RecordingControl;
-using testing::TestContainer;
-using testing::TestWindow;
+using test::AddChild;
+using test::PaintProbe;
+using test::RecordingControl;
+using test::TestContainer;
+using test::TestWindow;
 
 // A 300 x 200 client area with a root container and three children:
 //   a (10,10)-(60,40) tab stop, b (100,10)-(150,40) tab stop, c (10,100)-(60,130)
