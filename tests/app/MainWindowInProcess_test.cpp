@@ -28,6 +28,7 @@ namespace Tessera {
 namespace {
 
 using kimzu_test::DataModule;
+using kimzu_test::PumpMessagesUntil;
 
 // One show of the window as the window itself saw it.
 struct Show {
@@ -91,26 +92,6 @@ class WatchedWindow : public TSVelmoWnd {
 
 std::vector<std::wstring> WatchedWindow::shellCalls;
 
-// Dispatches this thread's messages until |done| holds or |timeoutMs| passes.
-// A WM_QUIT is taken out of the queue and its exit code noted.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs, int* quitCode = nullptr) {
-  const DWORD start = ::GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        if (quitCode != nullptr) *quitCode = static_cast<int>(msg.wParam);
-        continue;
-      }
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-    if (done()) return true;
-    if (::GetTickCount() - start >= timeoutMs) return false;
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-}
-
 void WatchedWindow::SlowShellCall(const std::wstring& what) {
   shellCalls.push_back(what);
   if (!closeInShellCall) return;
@@ -151,7 +132,7 @@ class MainWindowInProcessTest : public ::testing::Test {
 
   void TearDown() override {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
-    PumpUntil([] { return false; }, 50);  // drops the WM_QUIT of the window's end
+    PumpMessagesUntil([] { return false; }, 50);  // drops the WM_QUIT of the window's end
     TSResourceCache::Instance().SetModuleInstance(::GetModuleHandleW(nullptr));
   }
 
@@ -174,7 +155,7 @@ TEST_F(MainWindowInProcessTest, ShowCommandsShowTheWindowWithoutActivationThenBr
     window_->ShowWindow(false, false);
     window_->shows.clear();
     ::SetForegroundWindow(other);
-    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == other; }, 5000));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return ::GetForegroundWindow() == other; }, 5000));
     ASSERT_FALSE(::IsWindowVisible(hwnd_));
 
     ::SendMessageW(hwnd_, WM_COMMAND, command, 0);
@@ -185,7 +166,7 @@ TEST_F(MainWindowInProcessTest, ShowCommandsShowTheWindowWithoutActivationThenBr
     EXPECT_EQ(other, window_->shows[0].foreground);
     EXPECT_EQ(other, window_->shows[0].active);
     // Then brought to the foreground.
-    EXPECT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == hwnd_; }, 5000));
+    EXPECT_TRUE(PumpMessagesUntil([&] { return ::GetForegroundWindow() == hwnd_; }, 5000));
   }
   // Other commands show nothing.
   window_->ShowWindow(false, false);
@@ -210,7 +191,7 @@ class ClickRecorder : public INotify {
 TEST_F(MainWindowInProcessTest, WindowButtonsPostTheirSystemCommandsAndNoOtherControlDoes) {
   window_->holdSysCommands = true;
   ::SendMessageW(hwnd_, WM_COMMAND, TSVelmoWnd::kShowCommand, 0);
-  PumpUntil([] { return false; }, 100);
+  PumpMessagesUntil([] { return false; }, 100);
   ::UpdateWindow(hwnd_);
   ASSERT_TRUE(::IsWindowVisible(hwnd_));
   TSAnimationManager& manager = window_->manager();
@@ -228,7 +209,7 @@ TEST_F(MainWindowInProcessTest, WindowButtonsPostTheirSystemCommandsAndNoOtherCo
     ::SendMessageW(hwnd_, WM_MOUSEMOVE, 0, at);
     ::SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, at);
     ::SendMessageW(hwnd_, WM_LBUTTONUP, 0, at);
-    PumpUntil([] { return false; }, 50);
+    PumpMessagesUntil([] { return false; }, 50);
     return true;
   };
 
@@ -249,7 +230,7 @@ TEST_F(MainWindowInProcessTest, WindowButtonsPostTheirSystemCommandsAndNoOtherCo
   // sits where the maximise button was.
   EXPECT_FALSE(manager.ControlById(104)->IsVisible());
   ::ShowWindow(hwnd_, SW_MAXIMIZE);
-  PumpUntil([] { return false; }, 50);
+  PumpMessagesUntil([] { return false; }, 50);
   ::UpdateWindow(hwnd_);
   ASSERT_TRUE(manager.ControlById(104)->IsVisible());
   window_->sysCommands.clear();
@@ -258,7 +239,7 @@ TEST_F(MainWindowInProcessTest, WindowButtonsPostTheirSystemCommandsAndNoOtherCo
   EXPECT_EQ(std::vector<int>{104}, recorder.clicked);
   EXPECT_EQ(std::vector<WPARAM>{SC_RESTORE}, window_->sysCommands);
   ::ShowWindow(hwnd_, SW_RESTORE);
-  PumpUntil([] { return false; }, 50);
+  PumpMessagesUntil([] { return false; }, 50);
   ::UpdateWindow(hwnd_);
 
   // Settings, feedback, the logo and name, the search buttons, the tabs and
@@ -268,7 +249,7 @@ TEST_F(MainWindowInProcessTest, WindowButtonsPostTheirSystemCommandsAndNoOtherCo
     window_->sysCommands.clear();
     recorder.clicked.clear();
     ASSERT_TRUE(click(id));
-    PumpUntil([] { return false; }, 50);
+    PumpMessagesUntil([] { return false; }, 50);
     EXPECT_EQ(std::vector<int>{id}, recorder.clicked);  // the window heard of it
     EXPECT_TRUE(window_->sysCommands.empty());
     EXPECT_TRUE(::IsWindow(hwnd_));
@@ -306,7 +287,7 @@ DWORD BufferPixel(HBITMAP bitmap, int x, int y) {
 
 TEST_F(MainWindowInProcessTest, MaximisedByTheSystemTheSkinFillsTheWorkAreaToEveryEdge) {
   ::SendMessageW(hwnd_, WM_COMMAND, TSVelmoWnd::kShowCommand, 0);
-  PumpUntil([] { return false; }, 50);
+  PumpMessagesUntil([] { return false; }, 50);
   // Maximised by the system: sized and placed from the window's answer to
   // WM_GETMINMAXINFO, then laid out and painted. Only the paint is let
   // through: without a window manager on the test display the X server
@@ -361,11 +342,11 @@ TEST_F(MainWindowInProcessTest, DestroyedWhileTheUpdateDialogRunsIsDeletedOnceAn
   window_->OnUpdateFound(0, std::wstring(), offer);  // as the checker reports, here on this thread
 
   int quitCode = -1;
-  ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(hwnd_) && deletions_ > 0; }, 20000, &quitCode));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !::IsWindow(hwnd_) && deletions_ > 0; }, 20000, &quitCode));
   ::KillTimer(nullptr, timer);
   EXPECT_EQ(hwnd_, g_dialogOwner);  // the dialog was up, owned by the main window
   EXPECT_EQ(nullptr, ::FindWindowW(L"#32770", L"更新提示"));
-  PumpUntil([] { return false; }, 300, &quitCode);
+  PumpMessagesUntil([] { return false; }, 300, &quitCode);
   EXPECT_EQ(1, deletions_);
   EXPECT_EQ(0, quitCode);  // the window's end asked the loop to end
   // Nothing was started for the offer: neither the updater nor the home page
@@ -432,9 +413,9 @@ TEST_F(MainWindowInProcessTest, ThePromptWithoutAnOfferIsIgnored) {
   const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &WatchDialogs);
   ASSERT_NE(0u, timer);
   PostPromptFromAnotherThread(hwnd_);
-  PumpUntil([] { return false; }, 300);
+  PumpMessagesUntil([] { return false; }, 300);
   PostPromptFromAnotherThread(hwnd_);
-  PumpUntil([] { return g_watch.ticks > 20; }, 3000);
+  PumpMessagesUntil([] { return g_watch.ticks > 20; }, 3000);
   ::KillTimer(nullptr, timer);
   EXPECT_EQ(0u, g_watch.mostDialogs);
   EXPECT_TRUE(WatchedWindow::shellCalls.empty());
@@ -455,8 +436,8 @@ TEST_F(MainWindowInProcessTest, ThePromptPostedAgainWhileTheDialogIsOpenIsIgnore
   window_->OnUpdateFound(0, std::wstring(), offer);
 
   int quitCode = -1;
-  ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(hwnd_) && deletions_ > 0; }, 20000, &quitCode));
-  PumpUntil([] { return false; }, 300, &quitCode);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !::IsWindow(hwnd_) && deletions_ > 0; }, 20000, &quitCode));
+  PumpMessagesUntil([] { return false; }, 300, &quitCode);
   ::KillTimer(nullptr, timer);
   EXPECT_NE(0u, g_watch.rearmedAt);  // the dialog was up and the prompt was posted again
   EXPECT_EQ(1u, g_watch.mostDialogs);
@@ -495,8 +476,8 @@ TEST_P(CloseDuringShellCallTest, DeletesTheWindowOnceAfterTheCall) {
   window_->OnUpdateFound(0, std::wstring(), offer);
 
   int quitCode = -1;
-  const bool ended = PumpUntil([&] { return !::IsWindow(hwnd_) && deletions_ > 0; }, 10000, &quitCode);
-  PumpUntil([] { return false; }, 300, &quitCode);
+  const bool ended = PumpMessagesUntil([&] { return !::IsWindow(hwnd_) && deletions_ > 0; }, 10000, &quitCode);
+  PumpMessagesUntil([] { return false; }, 300, &quitCode);
   ::DeleteFileW(updater.c_str());
   ASSERT_TRUE(ended);
   EXPECT_EQ(1, deletions_);
