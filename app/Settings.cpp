@@ -81,6 +81,31 @@ void WriteLastCheckUpdateDate(int seconds) {
   ::WritePrivateProfileStringW(kSection, L"LastCheckUpdateDate", text.c_str(), file.c_str());
 }
 
+std::wstring ReadSkipVersion() {
+  const std::wstring file = GetSettingsFilePath();
+  if (file.empty()) return std::wstring();
+  wchar_t buffer[256] = {};
+  ::GetPrivateProfileStringW(kSection, L"SkipVersion", L"", buffer, 256, file.c_str());
+  return buffer;
+}
+
+bool WriteSkipVersion(const std::wstring& version) {
+  const std::wstring folder = GetDataFolder();
+  if (folder.empty()) return false;
+  // The application-data folder itself exists (the system named it): only
+  // the last level can be missing.
+  if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  // The profile functions take one pair of quotes around a value off when
+  // reading: a value that starts or ends with a quote is stored quoted, so
+  // that it reads back as it was.
+  std::wstring stored = version;
+  if (!stored.empty() && (stored.front() == L'"' || stored.front() == L'\'' || stored.back() == L'"' ||
+                          stored.back() == L'\'')) {
+    stored = L"\"" + stored + L"\"";
+  }
+  return ::WritePrivateProfileStringW(kSection, L"SkipVersion", stored.c_str(), (folder + L"set.ini").c_str()) != FALSE;
+}
+
 // --- The update due test -----------------------------------------------------------
 
 int CurrentTime32() {

@@ -36,6 +36,12 @@ int ReadAutoUpdateTime();
 bool ReadRunUpdate();
 // Stores "LastCheckUpdateDate" as decimal text. Failures are not reported.
 void WriteLastCheckUpdateDate(int seconds);
+// "SkipVersion": the offered version the user asked not to be reminded of
+// (as the update answer gave it); empty by default.
+std::wstring ReadSkipVersion();
+// Stores "SkipVersion". The one write that makes the data folder when it is
+// missing: a skip the user asked for must last. False when it failed.
+bool WriteSkipVersion(const std::wstring& version);
 
 // --- The update due test -----------------------------------------------------------
 

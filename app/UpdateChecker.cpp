@@ -67,20 +67,32 @@ std::wstring MCUpdateChecker::OnFinished(MCWinHttp* answered, bool failed, HANDL
 void MCUpdateChecker::OnProgress(MCWinHttp*, int, double) {}
 
 std::wstring MCUpdateChecker::ParseAnswer(MCWinHttp* answered, bool failed) {
-  if (failed) return std::wstring();
+  if (failed) {
+    ReportFailure();
+    return std::wstring();
+  }
   std::string text = answered->GetBodyText();
   // Beyond the answer's limit (received or decoded): a failed query.
-  if (answered->bodyTooLarge) return std::wstring();
+  if (answered->bodyTooLarge) {
+    ReportFailure();
+    return std::wstring();
+  }
 
   Tessera::TempFile temp;
   const std::wstring file = temp.Create(L"MC~");
-  if (file.empty()) return std::wstring();
+  if (file.empty()) {
+    ReportFailure();
+    return std::wstring();
+  }
 
   // A leading byte-order mark is not part of the first section name.
   if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   std::wstring wide;
   Tessera::Utf8ToWide(text.data(), static_cast<int>(text.size()), wide);  // what decoded is used
-  if (!Tessera::WriteFileBytes(file, Tessera::WideToAnsi(wide, '_'))) return std::wstring();
+  if (!Tessera::WriteFileBytes(file, Tessera::WideToAnsi(wide, '_'))) {
+    ReportFailure();
+    return std::wstring();
+  }
 
   Tessera::WriteLastCheckUpdateDate(Tessera::CurrentTime32());
 
@@ -102,7 +114,12 @@ std::wstring MCUpdateChecker::ParseAnswer(MCWinHttp* answered, bool failed) {
   const std::wstring installed =
       Tessera::GetFileVersionString(Tessera::GetReaderProgramPath(), L"FileVersion");
   const bool newer = Tessera::CompareVersions(info.version, installed) == Tessera::kFirstIsNewer;
-  const bool available = !info.version.empty() && newer && !url.empty();
+  bool available = !info.version.empty() && newer && !url.empty();
+  // The version the user chose not to be reminded of is no news; offers
+  // taken without asking skip nothing.
+  if (available && !Tessera::ReadCheckUpdateAutoDown() && info.version == Tessera::ReadSkipVersion()) {
+    available = false;
+  }
   info.beta = beta;
   if (notify && callback != nullptr) {
     if (available) {
@@ -116,4 +133,8 @@ std::wstring MCUpdateChecker::ParseAnswer(MCWinHttp* answered, bool failed) {
   // functions keep of it in memory first.
   ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, file.c_str());
   return std::wstring();
+}
+
+void MCUpdateChecker::ReportFailure() {
+  if (callback != nullptr) callback->OnCheckFailed();
 }

@@ -22,6 +22,10 @@ class ISoftUpdateCheker {
   virtual void OnNoUpdate() = 0;
   // A newer version exists. The checker passes kind 0 and an empty text.
   virtual void OnUpdateFound(int kind, const std::wstring& text, const SoftUpdateInfo& info) = 0;
+  // The query failed (no answer, an error status, an unreadable or oversized
+  // body): nothing was learnt. Reported whether or not |notify| is set, so
+  // that the owner can try again.
+  virtual void OnCheckFailed() = 0;
 
  protected:
   ~ISoftUpdateCheker() = default;
@@ -33,7 +37,10 @@ const size_t kMaxAnswerBytes = 1u << 20;
 
 // MCUpdateChecker sends one HTTPS query per Check through the transfer
 // manager, records the time of every answer in set.ini and reports the
-// outcome to |callback| when |notify| is set.
+// outcome to |callback| when |notify| is set; a failed query is reported to
+// |callback| always. An offer of the version the user chose to skip
+// ("SkipVersion") is nothing new, unless offers are taken without asking
+// ("CheckUpdateAutoDown").
 class MCUpdateChecker : public Tessera::IWinHttp {
  public:
   MCUpdateChecker() = default;
@@ -61,4 +68,6 @@ class MCUpdateChecker : public Tessera::IWinHttp {
  private:
   void StartQuery(const std::wstring& address);
   std::wstring ParseAnswer(Tessera::MCWinHttp* answered, bool failed);
+  // Tells |callback| that the query failed.
+  void ReportFailure();
 };

@@ -2,6 +2,7 @@
 #include "app/VelmoWnd.h"
 
 #include "base/Files.h"
+#include "app/BuildConfig.h"
 #include "app/StartupMark.h"
 #include "app/Settings.h"
 #include "app/Shell.h"
@@ -18,6 +19,9 @@ namespace {
 const int kIconId = 128;
 const int kDialogId = 2014;
 const int kNotesEditId = 2037;
+const int kSkipBoxId = 2038;
+// Posted by the dialog to itself once it is shown: is it in front?
+const UINT kDialogShown = WM_APP + 1;
 const int kRootId = 216;
 const int kMinimizeId = 102;
 const int kMaximizeId = 103;
@@ -26,6 +30,22 @@ const int kCloseId = 105;
 
 // The offer the dialog shows (one dialog at a time).
 SoftUpdateInfo g_dialogOffer;
+// The dialog was declined with the box "不再提示此版本" ticked.
+bool g_dialogSkip = false;
+
+// Draws the user's eye to |dialog| when it opened behind another window (the
+// browser that was just opened usually keeps the foreground): its caption
+// and taskbar button flash until it is activated.
+void FlashWhenInBackground(HWND dialog) {
+  if (::GetForegroundWindow() == dialog) return;
+  FLASHWINFO flash = {};
+  flash.cbSize = sizeof(flash);
+  flash.hwnd = dialog;
+  flash.dwFlags = FLASHW_ALL | FLASHW_TIMERNOFG;
+  flash.uCount = 0;
+  flash.dwTimeout = 0;  // the caret blink rate
+  TSVelmoWnd::flashCall(&flash);
+}
 
 INT_PTR CALLBACK UpdateDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
@@ -39,9 +59,22 @@ INT_PTR CALLBACK UpdateDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
       CenterOnOwner(dialog);
       break;
     }
+    case WM_SHOWWINDOW:
+      // Shown (and activated, when the system let it): look once the show
+      // is done.
+      if (wParam != FALSE) ::PostMessageW(dialog, kDialogShown, 0, 0);
+      break;
+    case kDialogShown:
+      FlashWhenInBackground(dialog);
+      break;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK) ::EndDialog(dialog, 1);
-      if (LOWORD(wParam) == IDCANCEL) ::EndDialog(dialog, 0);
+      if (LOWORD(wParam) == IDCANCEL) {
+        // The button, Esc and the close box all decline; the box says
+        // whether to skip this version. Accepting ignores it.
+        g_dialogSkip = ::IsDlgButtonChecked(dialog, kSkipBoxId) == BST_CHECKED;
+        ::EndDialog(dialog, 0);
+      }
       break;
     default: break;
   }
@@ -51,6 +84,21 @@ INT_PTR CALLBACK UpdateDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 TSControl* Control(TSAnimationManager& manager, int id) { return manager.ControlById(id); }
 
 }  // namespace
+
+BOOL(WINAPI* TSVelmoWnd::flashCall)(PFLASHWINFO) = &::FlashWindowEx;
+
+DWORD TSVelmoWnd::RetryDelay(int failures) {
+  static_assert(KIMZU_RETRY_TIME_DIVISOR >= 1, "the retry pauses are divided by a positive number");
+  DWORD pause = kLaterRetryMs;
+  if (failures <= 1) {
+    pause = kFirstRetryMs;
+  } else if (failures == 2) {
+    pause = kSecondRetryMs;
+  } else if (failures == 3) {
+    pause = kThirdRetryMs;
+  }
+  return pause / KIMZU_RETRY_TIME_DIVISOR;
+}
 
 TSVelmoWnd::TSVelmoWnd() = default;
 TSVelmoWnd::~TSVelmoWnd() = default;
@@ -71,6 +119,15 @@ LRESULT TSVelmoWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kArmPromptTimer) {
     // Any program can post this message: only a pending offer is prompted for.
     if (offerPending_ != 0 && !prompting_) ::SetTimer(hwnd_, kUpdatePromptTimer, 10, nullptr);
+    return 0;
+  }
+  if (message == kArmRetryTimer) {
+    // Likewise: only a failure the checker reported arms a retry, once.
+    if (::InterlockedExchange(&failurePending_, 0) != 0) {
+      if (failures_ < 4) ++failures_;  // the pause stays at its longest from the fourth on
+      retryArmed_ = true;
+      ::SetTimer(hwnd_, kUpdateRetryTimer, RetryDelay(failures_), nullptr);
+    }
     return 0;
   }
   return TSWindowImplBase::OnMessage(message, wParam, lParam);
@@ -197,6 +254,9 @@ LRESULT TSVelmoWnd::OnTimer(UINT, WPARAM wParam, LPARAM, bool& handled) {
   if (wParam == kUpdateStartTimer) {
     handled = true;
     OnUpdateStart();
+  } else if (wParam == kUpdateRetryTimer) {
+    handled = true;
+    OnUpdateRetry();
   }
   return 0;
 }
@@ -209,13 +269,26 @@ void TSVelmoWnd::OnUpdateStart() {
   const bool run = ReadRunUpdate();
   if (run || due) {
     checker_.notify = 1;
-    checker_.Check(false);
+    checker_.beta = 0;
   } else {
     // A silent check: the time is recorded, the outcome not reported.
     checker_.notify = 0;
-    checker_.Check(checker_.beta != 0);
   }
+  StartCheck();
 }
+
+void TSVelmoWnd::OnUpdateRetry() {
+  ::KillTimer(hwnd_, kUpdateRetryTimer);
+  // Timer 1004 can be posted by any program: only an armed retry runs, and
+  // it is armed only once the last query has failed, so a retry never runs
+  // beside a query.
+  if (!retryArmed_) return;
+  retryArmed_ = false;
+  // Reported as the first check was: a silent check retries silently.
+  StartCheck();
+}
+
+void TSVelmoWnd::StartCheck() { checker_.Check(checker_.beta != 0); }
 
 void TSVelmoWnd::OnUpdatePrompt() {
   // May delete this object: see OnTimer.
@@ -236,11 +309,14 @@ void TSVelmoWnd::OnUpdatePrompt() {
 void TSVelmoWnd::PromptForOffer() {
   const std::wstring link = updateInfo_.link;
   bool accepted = true;
+  bool skip = false;
   if (!ReadCheckUpdateAutoDown()) {
-    accepted = ShowUpdateDialog(updateInfo_, hwnd_);
+    accepted = ShowUpdateDialog(updateInfo_, hwnd_, &skip);
     if (goneWhilePrompting_) return;
   }
   if (!accepted) {
+    // Not offered again: the checker takes this version for nothing new.
+    if (skip) WriteSkipVersion(updateInfo_.version);
     Close();
     return;
   }
@@ -270,6 +346,12 @@ void TSVelmoWnd::OpenAddress(const std::wstring& address) { OpenInBrowser(addres
 
 void TSVelmoWnd::OnNoUpdate() { Close(); }
 
+void TSVelmoWnd::OnCheckFailed() {
+  ::InterlockedExchange(&failurePending_, 1);
+  // Timers belong to the window's own thread: hand over by a posted message.
+  ::PostMessageW(hwnd_, kArmRetryTimer, 0, 0);
+}
+
 void TSVelmoWnd::OnUpdateFound(int kind, const std::wstring&, const SoftUpdateInfo& info) {
   if (kind == 0 || kind == 1) {
     updateInfo_ = info;
@@ -297,10 +379,12 @@ std::wstring TSVelmoWnd::UpdateDialogText(const SoftUpdateInfo& offer) {
   return text;
 }
 
-bool TSVelmoWnd::ShowUpdateDialog(const SoftUpdateInfo& offer, HWND owner) {
+bool TSVelmoWnd::ShowUpdateDialog(const SoftUpdateInfo& offer, HWND owner, bool* skipVersion) {
   g_dialogOffer = offer;
+  g_dialogSkip = false;
   const INT_PTR result = ::DialogBoxParamW(TSResourceCache::Instance().GetModuleInstance(),
                                            MAKEINTRESOURCEW(kDialogId), owner, &UpdateDialogProc, 0);
+  if (skipVersion != nullptr) *skipVersion = result != 1 && g_dialogSkip;
   return result == 1;
 }
 

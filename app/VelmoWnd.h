@@ -11,12 +11,13 @@ namespace Tessera {
 // TSVelmoWnd is the one top-level window of the program, of class
 // "TBookForm", built from the skin window "Kimzu" and kept hidden until a
 // show command shows it; its window buttons then work as the system menu's
-// commands do. It owns
-// the update checker: one second after creation it starts a check; an offer
-// shows the update dialog and starts the updater, nothing new closes the
-// program. Once its window exists the object belongs to the window and
-// deletes itself when the window is gone; before that (a failed Create) it
-// belongs to its creator.
+// commands do. It owns the update checker: one second after creation it
+// starts a check; an offer shows the update dialog and starts the updater,
+// nothing new closes the program, and a failed check is tried again, while
+// the window lives, after a pause that grows from one minute to six hours.
+// Once its window exists the object belongs to the window and deletes itself
+// when the window is gone; before that (a failed Create) it belongs to its
+// creator.
 class TSVelmoWnd : public TSWindowImplBase, public ISoftUpdateCheker, public IWinHttp {
  public:
   TSVelmoWnd();
@@ -47,13 +48,16 @@ class TSVelmoWnd : public TSWindowImplBase, public ISoftUpdateCheker, public IWi
   // --- ISoftUpdateCheker (called on the transfer's thread) ---
   void OnNoUpdate() override;
   void OnUpdateFound(int kind, const std::wstring& text, const SoftUpdateInfo& info) override;
+  void OnCheckFailed() override;
 
   // --- IWinHttp (the window is never a transfer's receiver) ---
   std::wstring OnFinished(MCWinHttp*, bool, HANDLE*) override { return std::wstring(); }
   void OnProgress(MCWinHttp*, int, double) override {}
 
   // Shows the update dialog for |offer|; true when the user chose to download.
-  static bool ShowUpdateDialog(const SoftUpdateInfo& offer, HWND owner);
+  // |skipVersion|, when given, is set when the user declined with the box
+  // "不再提示此版本" ticked.
+  static bool ShowUpdateDialog(const SoftUpdateInfo& offer, HWND owner, bool* skipVersion = nullptr);
   // The text of the dialog's edit control for |offer|.
   static std::wstring UpdateDialogText(const SoftUpdateInfo& offer);
 
@@ -62,14 +66,31 @@ class TSVelmoWnd : public TSWindowImplBase, public ISoftUpdateCheker, public IWi
   // that acts only on its own look.
   static UINT WindowButtonCommand(int id);
 
+  // The call that flashes the update dialog's caption and taskbar button
+  // when it opens behind another window (FlashWindowEx; tests watch it here).
+  static BOOL(WINAPI* flashCall)(PFLASHWINFO);
+
+  // The pauses before a failed update check is tried again: after the
+  // first failure in a row, the second, the third, and every later one.
+  static constexpr DWORD kFirstRetryMs = 60 * 1000;
+  static constexpr DWORD kSecondRetryMs = 5 * 60 * 1000;
+  static constexpr DWORD kThirdRetryMs = 30 * 60 * 1000;
+  static constexpr DWORD kLaterRetryMs = 6 * 60 * 60 * 1000;
+  // The pause after |failures| (1 or more) failed checks in a row; test
+  // builds divide it by KIMZU_RETRY_TIME_DIVISOR, release builds by 1.
+  static DWORD RetryDelay(int failures);
+
   // Timer and message ids.
   static constexpr UINT_PTR kUpdatePromptTimer = 1001;
   static constexpr UINT_PTR kUpdateStartTimer = 1003;
+  static constexpr UINT_PTR kUpdateRetryTimer = 1004;
   static constexpr UINT kReaderFinished = 2043;
   static constexpr UINT kShowCommand = 32822;
   static constexpr UINT kSettingsCommand = 32823;
   // Posted by the transfer thread: arm the prompt timer on the UI thread.
   static constexpr UINT kArmPromptTimer = WM_APP + 0x20;
+  // Posted by the transfer thread: the check failed, arm the retry timer.
+  static constexpr UINT kArmRetryTimer = WM_APP + 0x21;
 
  protected:
   // The shell calls of the update prompt. Either may dispatch messages of
@@ -78,6 +99,8 @@ class TSVelmoWnd : public TSWindowImplBase, public ISoftUpdateCheker, public IWi
   virtual void RunUpdater(const std::wstring& updater);
   // Opens |address| in the browser.
   virtual void OpenAddress(const std::wstring& address);
+  // Starts an update check with the checker's current reporting and channel.
+  virtual void StartCheck();
 
  private:
   // Timer 1001: asks about the pending offer and acts on the answer; does
@@ -88,8 +111,14 @@ class TSVelmoWnd : public TSWindowImplBase, public ISoftUpdateCheker, public IWi
   void PromptForOffer();
   // Timer 1003: reads the update policy and starts the check.
   void OnUpdateStart();
+  // Timer 1004: tries the failed check again; does nothing unless a retry
+  // was armed.
+  void OnUpdateRetry();
 
   SoftUpdateInfo updateInfo_;   // the last offer
+  volatile LONG failurePending_ = 0;  // a failed check waits for its retry (set on the transfer's thread)
+  int failures_ = 0;            // failed checks in a row
+  bool retryArmed_ = false;     // timer 1004 was armed by a failure
   MCUpdateChecker checker_;     // the update checker
   bool ownedByWindow_ = false;  // set once WM_CREATE has been handled
   volatile LONG offerPending_ = 0;  // an offer waits for its prompt (set on the transfer's thread)

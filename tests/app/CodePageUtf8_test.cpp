@@ -68,6 +68,10 @@ class Owner : public ISoftUpdateCheker {
     reports.push_back(L"update");
     offers.push_back(info);
   }
+  void OnCheckFailed() override {
+    std::lock_guard<std::mutex> guard(mutex);
+    reports.push_back(L"failed");
+  }
   size_t Count() {
     std::lock_guard<std::mutex> guard(mutex);
     return reports.size();

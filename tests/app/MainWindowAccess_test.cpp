@@ -38,13 +38,7 @@ class EventNames {
 
   // Pumps this thread's queue until |count| events were seen or |timeoutMs| passed.
   std::vector<std::wstring> WaitFor(size_t count, DWORD timeoutMs) {
-    WaitUntil(
-        [&] {
-          MSG msg;
-          while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-          return names_.size() >= count;
-        },
-        timeoutMs);
+    kimzu_test::PumpMessagesUntil([&] { return names_.size() >= count; }, timeoutMs);
     return names_;
   }
 

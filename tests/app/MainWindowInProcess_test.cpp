@@ -1,7 +1,8 @@
 // Tests of the main window object inside this test program (so that freed
 // memory is poisoned and every message it gets can be watched): the show
-// commands, the window buttons' system commands, and the window destroyed
-// while the update dialog runs. The
+// commands, the window buttons' system commands, the window destroyed
+// while the update dialog runs, the update dialog's skip box and flash, and
+// the retries of a failed check. The
 // window takes its skin, dialog and icon from the shipped Kimzu.exe.
 #include <windows.h>
 
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/BuildConfig.h"
 #include "app/Settings.h"
 #include "app/VelmoWnd.h"
 #include "tests/app/MainWindowFixture.h"
@@ -26,6 +28,7 @@ namespace Tessera {
 namespace {
 
 using kimzu_test::DataModule;
+using kimzu_test::PumpMessagesUntil;
 
 // One show of the window as the window itself saw it.
 struct Show {
@@ -73,10 +76,13 @@ class WatchedWindow : public TSVelmoWnd {
   // Each shell call posts WM_CLOSE to the window and dispatches this
   // thread's messages for a while, as a slow shell call may.
   bool closeInShellCall = false;
+  // When each update check was started (tick counts); none is made.
+  std::vector<DWORD> checks;
 
  protected:
   void RunUpdater(const std::wstring& updater) override { SlowShellCall(L"run " + updater); }
   void OpenAddress(const std::wstring& address) override { SlowShellCall(L"open " + address); }
+  void StartCheck() override { checks.push_back(::GetTickCount()); }
 
  private:
   void SlowShellCall(const std::wstring& what);
@@ -85,26 +91,6 @@ class WatchedWindow : public TSVelmoWnd {
 };
 
 std::vector<std::wstring> WatchedWindow::shellCalls;
-
-// Dispatches this thread's messages until |done| holds or |timeoutMs| passes.
-// A WM_QUIT is taken out of the queue and its exit code noted.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs, int* quitCode = nullptr) {
-  const DWORD start = ::GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        if (quitCode != nullptr) *quitCode = static_cast<int>(msg.wParam);
-        continue;
-      }
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-    if (done()) return true;
-    if (::GetTickCount() - start >= timeoutMs) return false;
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-}
 
 void WatchedWindow::SlowShellCall(const std::wstring& what) {
   shellCalls.push_back(what);
@@ -146,7 +132,7 @@ class MainWindowInProcessTest : public ::testing::Test {
 
   void TearDown() override {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
-    PumpUntil([] { return false; }, 50);  // drops the WM_QUIT of the window's end
+    PumpMessagesUntil([] { return false; }, 50);  // drops the WM_QUIT of the window's end
     TSResourceCache::Instance().SetModuleInstance(::GetModuleHandleW(nullptr));
   }
 
@@ -169,7 +155,7 @@ TEST_F(MainWindowInProcessTest, ShowCommandsShowTheWindowWithoutActivationThenBr
     window_->ShowWindow(false, false);
     window_->shows.clear();
     ::SetForegroundWindow(other);
-    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == other; }, 5000));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return ::GetForegroundWindow() == other; }, 5000));
     ASSERT_FALSE(::IsWindowVisible(hwnd_));
 
     ::SendMessageW(hwnd_, WM_COMMAND, command, 0);
@@ -180,7 +166,7 @@ TEST_F(MainWindowInProcessTest, ShowCommandsShowTheWindowWithoutActivationThenBr
     EXPECT_EQ(other, window_->shows[0].foreground);
     EXPECT_EQ(other, window_->shows[0].active);
     // Then brought to the foreground.
-    EXPECT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == hwnd_; }, 5000));
+    EXPECT_TRUE(PumpMessagesUntil([&] { return ::GetForegroundWindow() == hwnd_; }, 5000));
   }
   // Other commands show nothing.
   window_->ShowWindow(false, false);
@@ -205,7 +191,7 @@ class ClickRecorder : public INotify {
 TEST_F(MainWindowInProcessTest, WindowButtonsPostTheirSystemCommandsAndNoOtherControlDoes) {
   window_->holdSysCommands = true;
   ::SendMessageW(hwnd_, WM_COMMAND, TSVelmoWnd::kShowCommand, 0);
-  PumpUntil([] { return false; }, 100);
+  PumpMessagesUntil([] { return false; }, 100);
   ::UpdateWindow(hwnd_);
   ASSERT_TRUE(::IsWindowVisible(hwnd_));
   TSAnimationManager& manager = window_->manager();
@@ -223,7 +209,7 @@ TEST_F(MainWindowInProcessTest, WindowButtonsPostTheirSystemCommandsAndNoOtherCo
     ::SendMessageW(hwnd_, WM_MOUSEMOVE, 0, at);
     ::SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, at);
     ::SendMessageW(hwnd_, WM_LBUTTONUP, 0, at);
-    PumpUntil([] { return false; }, 50);
+    PumpMessagesUntil([] { return false; }, 50);
     return true;
   };
 
@@ -244,7 +230,7 @@ TEST_F(MainWindowInProcessTest, WindowButtonsPostTheirSystemCommandsAndNoOtherCo
   // sits where the maximise button was.
   EXPECT_FALSE(manager.ControlById(104)->IsVisible());
   ::ShowWindow(hwnd_, SW_MAXIMIZE);
-  PumpUntil([] { return false; }, 50);
+  PumpMessagesUntil([] { return false; }, 50);
   ::UpdateWindow(hwnd_);
   ASSERT_TRUE(manager.ControlById(104)->IsVisible());
   window_->sysCommands.clear();
@@ -253,7 +239,7 @@ TEST_F(MainWindowInProcessTest, WindowButtonsPostTheirSystemCommandsAndNoOtherCo
   EXPECT_EQ(std::vector<int>{104}, recorder.clicked);
   EXPECT_EQ(std::vector<WPARAM>{SC_RESTORE}, window_->sysCommands);
   ::ShowWindow(hwnd_, SW_RESTORE);
-  PumpUntil([] { return false; }, 50);
+  PumpMessagesUntil([] { return false; }, 50);
   ::UpdateWindow(hwnd_);
 
   // Settings, feedback, the logo and name, the search buttons, the tabs and
@@ -263,7 +249,7 @@ TEST_F(MainWindowInProcessTest, WindowButtonsPostTheirSystemCommandsAndNoOtherCo
     window_->sysCommands.clear();
     recorder.clicked.clear();
     ASSERT_TRUE(click(id));
-    PumpUntil([] { return false; }, 50);
+    PumpMessagesUntil([] { return false; }, 50);
     EXPECT_EQ(std::vector<int>{id}, recorder.clicked);  // the window heard of it
     EXPECT_TRUE(window_->sysCommands.empty());
     EXPECT_TRUE(::IsWindow(hwnd_));
@@ -301,7 +287,7 @@ DWORD BufferPixel(HBITMAP bitmap, int x, int y) {
 
 TEST_F(MainWindowInProcessTest, MaximisedByTheSystemTheSkinFillsTheWorkAreaToEveryEdge) {
   ::SendMessageW(hwnd_, WM_COMMAND, TSVelmoWnd::kShowCommand, 0);
-  PumpUntil([] { return false; }, 50);
+  PumpMessagesUntil([] { return false; }, 50);
   // Maximised by the system: sized and placed from the window's answer to
   // WM_GETMINMAXINFO, then laid out and painted. Only the paint is let
   // through: without a window manager on the test display the X server
@@ -356,11 +342,11 @@ TEST_F(MainWindowInProcessTest, DestroyedWhileTheUpdateDialogRunsIsDeletedOnceAn
   window_->OnUpdateFound(0, std::wstring(), offer);  // as the checker reports, here on this thread
 
   int quitCode = -1;
-  ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(hwnd_) && deletions_ > 0; }, 20000, &quitCode));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !::IsWindow(hwnd_) && deletions_ > 0; }, 20000, &quitCode));
   ::KillTimer(nullptr, timer);
   EXPECT_EQ(hwnd_, g_dialogOwner);  // the dialog was up, owned by the main window
   EXPECT_EQ(nullptr, ::FindWindowW(L"#32770", L"更新提示"));
-  PumpUntil([] { return false; }, 300, &quitCode);
+  PumpMessagesUntil([] { return false; }, 300, &quitCode);
   EXPECT_EQ(1, deletions_);
   EXPECT_EQ(0, quitCode);  // the window's end asked the loop to end
   // Nothing was started for the offer: neither the updater nor the home page
@@ -427,9 +413,9 @@ TEST_F(MainWindowInProcessTest, ThePromptWithoutAnOfferIsIgnored) {
   const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &WatchDialogs);
   ASSERT_NE(0u, timer);
   PostPromptFromAnotherThread(hwnd_);
-  PumpUntil([] { return false; }, 300);
+  PumpMessagesUntil([] { return false; }, 300);
   PostPromptFromAnotherThread(hwnd_);
-  PumpUntil([] { return g_watch.ticks > 20; }, 3000);
+  PumpMessagesUntil([] { return g_watch.ticks > 20; }, 3000);
   ::KillTimer(nullptr, timer);
   EXPECT_EQ(0u, g_watch.mostDialogs);
   EXPECT_TRUE(WatchedWindow::shellCalls.empty());
@@ -450,8 +436,8 @@ TEST_F(MainWindowInProcessTest, ThePromptPostedAgainWhileTheDialogIsOpenIsIgnore
   window_->OnUpdateFound(0, std::wstring(), offer);
 
   int quitCode = -1;
-  ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(hwnd_) && deletions_ > 0; }, 20000, &quitCode));
-  PumpUntil([] { return false; }, 300, &quitCode);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !::IsWindow(hwnd_) && deletions_ > 0; }, 20000, &quitCode));
+  PumpMessagesUntil([] { return false; }, 300, &quitCode);
   ::KillTimer(nullptr, timer);
   EXPECT_NE(0u, g_watch.rearmedAt);  // the dialog was up and the prompt was posted again
   EXPECT_EQ(1u, g_watch.mostDialogs);
@@ -490,8 +476,8 @@ TEST_P(CloseDuringShellCallTest, DeletesTheWindowOnceAfterTheCall) {
   window_->OnUpdateFound(0, std::wstring(), offer);
 
   int quitCode = -1;
-  const bool ended = PumpUntil([&] { return !::IsWindow(hwnd_) && deletions_ > 0; }, 10000, &quitCode);
-  PumpUntil([] { return false; }, 300, &quitCode);
+  const bool ended = PumpMessagesUntil([&] { return !::IsWindow(hwnd_) && deletions_ > 0; }, 10000, &quitCode);
+  PumpMessagesUntil([] { return false; }, 300, &quitCode);
   ::DeleteFileW(updater.c_str());
   ASSERT_TRUE(ended);
   EXPECT_EQ(1, deletions_);
@@ -505,6 +491,220 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShellCallCase{"Updater", 0, true, L"run "}, ShellCallCase{"HomePage", 0, false, L"open http://"},
                       ShellCallCase{"Link", 1, false, L"open http://127.0.0.1/link"}),
     [](const ::testing::TestParamInfo<ShellCallCase>& info) { return std::string(info.param.name); });
+
+// --- The update dialog: the skip box, the taskbar button, the flash ---------------------
+
+const int kSkipBox = 2038;
+
+// How the dialog watcher below answers the dialog, and what it saw.
+struct DialogAnswer {
+  bool tick = false;         // click the skip box first
+  UINT message = WM_COMMAND;  // then this (WM_COMMAND IDOK/IDCANCEL, or WM_SYSCOMMAND SC_CLOSE)
+  WPARAM wParam = IDCANCEL;
+  // Seen once the dialog was up:
+  HWND dialog = nullptr;
+  LONG exStyle = 0;
+  LRESULT boxAtOpen = -1;
+  int visibleTicks = 0;
+};
+DialogAnswer g_answer;
+
+// Answers the update dialog from a thread timer (it runs inside the
+// dialog's modal loop) a few ticks after it showed.
+void CALLBACK AnswerDialog(HWND, UINT, UINT_PTR id, DWORD) {
+  const HWND dialog = ::FindWindowW(L"#32770", L"更新提示");
+  if (dialog == nullptr || !::IsWindowVisible(dialog)) return;
+  if (++g_answer.visibleTicks < 3) return;
+  ::KillTimer(nullptr, id);
+  g_answer.dialog = dialog;
+  g_answer.exStyle = ::GetWindowLongW(dialog, GWL_EXSTYLE);
+  g_answer.boxAtOpen = ::SendDlgItemMessageW(dialog, kSkipBox, BM_GETCHECK, 0, 0);
+  if (g_answer.tick) ::SendDlgItemMessageW(dialog, kSkipBox, BM_CLICK, 0, 0);
+  ::PostMessageW(dialog, g_answer.message, g_answer.wParam, 0);
+}
+
+// Shows the update dialog, answered by |answer|; its result and skip flag.
+bool AskWith(const DialogAnswer& answer, HWND owner, bool* skip) {
+  g_answer = answer;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &AnswerDialog);
+  SoftUpdateInfo offer;
+  offer.version = L"1.0.0.10";
+  const bool accepted = TSVelmoWnd::ShowUpdateDialog(offer, owner, skip);
+  ::KillTimer(nullptr, timer);
+  return accepted;
+}
+
+TEST_F(MainWindowInProcessTest, TheDialogsSkipBoxIsReportedOnlyWhenDeclining) {
+  const struct {
+    const char* name;
+    bool tick;
+    UINT message;
+    WPARAM wParam;
+    bool accepted;
+    bool skip;
+  } cases[] = {
+      {"decline", false, WM_COMMAND, IDCANCEL, false, false},
+      {"decline ticked", true, WM_COMMAND, IDCANCEL, false, true},
+      {"close box ticked", true, WM_SYSCOMMAND, SC_CLOSE, false, true},
+      {"accept ticked", true, WM_COMMAND, IDOK, true, false},
+      {"accept", false, WM_COMMAND, IDOK, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogAnswer answer;
+    answer.tick = c.tick;
+    answer.message = c.message;
+    answer.wParam = c.wParam;
+    bool skip = !c.skip;
+    EXPECT_EQ(c.accepted, AskWith(answer, hwnd_, &skip));
+    EXPECT_EQ(c.skip, skip);
+    ASSERT_NE(nullptr, g_answer.dialog);
+    EXPECT_EQ(BST_UNCHECKED, g_answer.boxAtOpen);  // every dialog starts with the box clear
+  }
+}
+
+// The skip box and the buttons as the layout watcher below saw them.
+struct DialogLayout {
+  std::vector<int> tabOrder;  // control ids from the download button on
+  RECT box, ok, cancel;
+  LONG boxStyle = 0;
+  std::wstring boxText;
+};
+DialogLayout g_layout;
+
+void CALLBACK LookAtTheDialog(HWND, UINT, UINT_PTR id, DWORD) {
+  const HWND dialog = ::FindWindowW(L"#32770", L"更新提示");
+  if (dialog == nullptr || !::IsWindowVisible(dialog)) return;
+  ::KillTimer(nullptr, id);
+  const HWND first = ::GetDlgItem(dialog, IDOK);
+  HWND item = first;
+  do {
+    g_layout.tabOrder.push_back(::GetDlgCtrlID(item));
+    item = ::GetNextDlgTabItem(dialog, item, FALSE);
+  } while (item != nullptr && item != first && g_layout.tabOrder.size() < 10);
+  ::GetWindowRect(::GetDlgItem(dialog, kSkipBox), &g_layout.box);
+  ::GetWindowRect(first, &g_layout.ok);
+  ::GetWindowRect(::GetDlgItem(dialog, IDCANCEL), &g_layout.cancel);
+  g_layout.boxStyle = ::GetWindowLongW(::GetDlgItem(dialog, kSkipBox), GWL_STYLE);
+  wchar_t text[64] = {};
+  ::GetDlgItemTextW(dialog, kSkipBox, text, 64);
+  g_layout.boxText = text;
+  ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST_F(MainWindowInProcessTest, TheSkipBoxSitsLeftOfTheButtonsInTheTabOrder) {
+  g_layout = DialogLayout();
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &LookAtTheDialog);
+  SoftUpdateInfo offer;
+  offer.version = L"1.0.0.10";
+  EXPECT_FALSE(TSVelmoWnd::ShowUpdateDialog(offer, hwnd_));
+  ::KillTimer(nullptr, timer);
+  const DialogLayout& l = g_layout;
+  EXPECT_EQ(L"不再提示此版本", l.boxText);
+  EXPECT_EQ(BS_AUTOCHECKBOX, l.boxStyle & BS_TYPEMASK);
+  EXPECT_NE(0, l.boxStyle & WS_TABSTOP);
+  // The buttons keep their places; the box is on their row, left of them.
+  EXPECT_EQ((std::vector<int>{IDOK, IDCANCEL, 2037, kSkipBox}), l.tabOrder);
+  EXPECT_LT(l.box.right, l.ok.left);
+  EXPECT_LT(l.ok.right, l.cancel.left);
+  const LONG middle = (l.box.top + l.box.bottom) / 2;
+  EXPECT_GT(middle, l.ok.top);
+  EXPECT_LT(middle, l.ok.bottom);
+}
+
+// The flash calls the dialog made, recorded instead of made.
+std::vector<FLASHWINFO> g_flashes;
+BOOL WINAPI RecordFlash(PFLASHWINFO info) {
+  g_flashes.push_back(*info);
+  return TRUE;
+}
+
+// Keeps update dialogs from being activated, as when the system keeps the
+// browser in front.
+LRESULT CALLBACK KeepDialogsInactive(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE && kimzu_test::ClassOf(reinterpret_cast<HWND>(wParam)) == L"#32770") return 1;
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(MainWindowInProcessTest, TheDialogHasItsTaskbarButtonAndFlashesOnlyWhenLeftBehind) {
+  BOOL(WINAPI * const realFlash)(PFLASHWINFO) = TSVelmoWnd::flashCall;
+  TSVelmoWnd::flashCall = &RecordFlash;
+  for (bool behind : {true, false}) {
+    SCOPED_TRACE(behind ? "behind" : "in front");
+    g_flashes.clear();
+    HHOOK hook = nullptr;
+    if (behind) hook = ::SetWindowsHookExW(WH_CBT, &KeepDialogsInactive, nullptr, ::GetCurrentThreadId());
+    bool skip = false;
+    AskWith(DialogAnswer(), hwnd_, &skip);
+    if (hook != nullptr) ::UnhookWindowsHookEx(hook);
+    ASSERT_NE(nullptr, g_answer.dialog);
+    EXPECT_NE(0, g_answer.exStyle & WS_EX_APPWINDOW);
+    if (behind) {
+      ASSERT_EQ(1u, g_flashes.size());
+      EXPECT_EQ(sizeof(FLASHWINFO), g_flashes[0].cbSize);
+      EXPECT_EQ(g_answer.dialog, g_flashes[0].hwnd);
+      // Caption and taskbar button, until the dialog comes to the foreground.
+      EXPECT_EQ(static_cast<DWORD>(FLASHW_ALL | FLASHW_TIMERNOFG), g_flashes[0].dwFlags);
+      EXPECT_EQ(0u, g_flashes[0].uCount);
+    } else {
+      EXPECT_TRUE(g_flashes.empty());
+    }
+  }
+  TSVelmoWnd::flashCall = realFlash;
+}
+
+// --- A failed check is tried again ---------------------------------------------------------
+
+TEST(RetryDelay, GrowsFromAMinuteToSixHoursAndStaysThere) {
+  EXPECT_EQ(60u * 1000, TSVelmoWnd::kFirstRetryMs);
+  EXPECT_EQ(5u * 60 * 1000, TSVelmoWnd::kSecondRetryMs);
+  EXPECT_EQ(30u * 60 * 1000, TSVelmoWnd::kThirdRetryMs);
+  EXPECT_EQ(6u * 60 * 60 * 1000, TSVelmoWnd::kLaterRetryMs);
+  const DWORD divisor = KIMZU_RETRY_TIME_DIVISOR;  // the test build's shortening
+  const struct {
+    int failures;
+    DWORD pause;
+  } cases[] = {{1, TSVelmoWnd::kFirstRetryMs},  {2, TSVelmoWnd::kSecondRetryMs}, {3, TSVelmoWnd::kThirdRetryMs},
+               {4, TSVelmoWnd::kLaterRetryMs},  {5, TSVelmoWnd::kLaterRetryMs},  {1000, TSVelmoWnd::kLaterRetryMs}};
+  for (const auto& c : cases) EXPECT_EQ(c.pause / divisor, TSVelmoWnd::RetryDelay(c.failures)) << c.failures;
+}
+
+// Posts the retry's arming message and timer 1004 to |hwnd| from another
+// thread, as any program could.
+void PostRetryFromAnotherThread(HWND hwnd) {
+  std::thread other([hwnd] {
+    ::PostMessageW(hwnd, TSVelmoWnd::kArmRetryTimer, 0, 0);
+    ::PostMessageW(hwnd, WM_TIMER, TSVelmoWnd::kUpdateRetryTimer, 0);
+  });
+  other.join();
+}
+
+TEST_F(MainWindowInProcessTest, AFailedCheckIsTriedAgainAfterThePauseAndNotBeforeTheNext) {
+  const DWORD first = TSVelmoWnd::RetryDelay(1);
+  // Without a failure, the retry posted from outside does nothing.
+  PostRetryFromAnotherThread(hwnd_);
+  PumpUntil([] { return false; }, first + 500);
+  EXPECT_TRUE(window_->checks.empty());
+
+  // The checker reports a failure on its transfer's thread.
+  const DWORD failedAt = ::GetTickCount();
+  std::thread([this] { window_->OnCheckFailed(); }).join();
+  ASSERT_TRUE(PumpUntil([&] { return !window_->checks.empty(); }, first + 5000));
+  EXPECT_GE(window_->checks[0] - failedAt, first - 50);
+  // Posted from outside after the retry ran: nothing more.
+  PostRetryFromAnotherThread(hwnd_);
+  PumpUntil([] { return false; }, first + 500);
+  EXPECT_EQ(1u, window_->checks.size());
+
+  // The retry failed too: the next pause is longer than the first, and the
+  // window's end stops it.
+  std::thread([this] { window_->OnCheckFailed(); }).join();
+  PumpUntil([] { return false; }, first + 500);
+  EXPECT_EQ(1u, window_->checks.size());
+  ::DestroyWindow(hwnd_);
+  EXPECT_EQ(1, deletions_);
+  PumpUntil([] { return false; }, 300);
+}
 
 }  // namespace
 }  // namespace Tessera

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "app/VelmoWnd.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace {
@@ -260,6 +261,177 @@ TEST_F(MainWindowTest, ClosingTheMainWindowWhileTheDialogIsOpenEndsCleanly) {
   EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
   ASSERT_TRUE(FakesEnded());
   EXPECT_TRUE(Started(L"updater").empty());
+}
+
+// --- Skip this version -----------------------------------------------------------------
+
+const int kSkipBox = 2038;
+
+// The offer of kOffer with another version.
+std::string OfferOf(const std::string& version) {
+  std::string offer = kOffer;
+  offer.replace(offer.find("1.0.0.10"), 8, version);
+  return offer;
+}
+
+std::wstring SettingsFile() { return AppDataVelmo() + L"\\set.ini"; }
+
+std::wstring StoredSkip() {
+  ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, SettingsFile().c_str());
+  wchar_t value[64] = {};
+  ::GetPrivateProfileStringW(L"General", L"SkipVersion", L"(none)", value, 64, SettingsFile().c_str());
+  return value;
+}
+
+bool DataFolderExists() { return ::GetFileAttributesW(AppDataVelmo().c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+TEST_F(MainWindowTest, DecliningWithTheBoxTickedSkipsThatVersionAndNoOther) {
+  const std::string garbage = "\x01\x02 garbage \xff\xfe\r\n[General\r\n=\r\n[Other]\r\nSkipVersion=0.9\r\nno end";
+  for (bool withGarbage : {false, true}) {
+    SCOPED_TRACE(withGarbage ? "garbage set.ini" : "no data folder");
+    kimzu_test::RemoveTree(AppDataVelmo());
+    if (withGarbage) {
+      ::CreateDirectoryW(AppDataVelmo().c_str(), nullptr);
+      ASSERT_TRUE(kimzu_test::WriteWholeFile(SettingsFile(), garbage));
+    }
+    ServerControl("GET", "/_control/reset?tag=update");
+    QueueAnswer(kOffer);
+    Start();
+    const HWND dialog = WaitForDialog();
+    ASSERT_NE(nullptr, dialog);
+    // A taskbar button of its own; the box starts unticked.
+    EXPECT_NE(0, ::GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+    EXPECT_EQ(BST_UNCHECKED, ::SendDlgItemMessageW(dialog, kSkipBox, BM_GETCHECK, 0, 0));
+    ::SendDlgItemMessageW(dialog, kSkipBox, BM_CLICK, 0, 0);
+    EXPECT_EQ(BST_CHECKED, ::SendDlgItemMessageW(dialog, kSkipBox, BM_GETCHECK, 0, 0));
+    ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+    // The skip made the data folder when it was missing.
+    EXPECT_TRUE(DataFolderExists());
+    EXPECT_EQ(L"1.0.0.10", StoredSkip());
+    if (withGarbage) {
+      // What the file held around it is kept (bytes that are no text in
+      // the code page are the profile functions' business).
+      const std::string content = kimzu_test::ReadFileBytesOrEmpty(SettingsFile());
+      EXPECT_NE(std::string::npos, content.find("[Other]\r\nSkipVersion=0.9")) << content;
+      EXPECT_NE(std::string::npos, content.find("garbage")) << content;
+    }
+
+    // The same offer again: nothing new, the program ends and starts nothing.
+    ServerControl("GET", "/_control/reset?tag=update");
+    QueueAnswer(kOffer);
+    Start();
+    EXPECT_FALSE(DialogShownBeforeTheEnd());
+    EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+    EXPECT_EQ(1u, ServerRecords("update").size());
+    ASSERT_TRUE(FakesEnded());
+    EXPECT_TRUE(Started(L"updater").empty());
+    EXPECT_TRUE(Started(L"reader").empty());
+  }
+
+  // A newer version is offered as usual, the box unticked again; declined
+  // without it, the stored skip stays.
+  ServerControl("GET", "/_control/reset?tag=update");
+  QueueAnswer(OfferOf("1.0.0.11"));
+  Start();
+  const HWND dialog = WaitForDialog();
+  ASSERT_NE(nullptr, dialog);
+  EXPECT_EQ(BST_UNCHECKED, ::SendDlgItemMessageW(dialog, kSkipBox, BM_GETCHECK, 0, 0));
+  ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+  EXPECT_EQ(L"1.0.0.10", StoredSkip());
+}
+
+TEST_F(MainWindowTest, OnlyASkipMakesTheDataFolder) {
+  // Declining without the box, and accepting with it (accepting ignores
+  // it): the folder stays missing, and nothing is skipped.
+  for (WPARAM answer : {static_cast<WPARAM>(IDCANCEL), static_cast<WPARAM>(IDOK)}) {
+    SCOPED_TRACE(answer == IDOK ? "accepted with the box ticked" : "declined");
+    kimzu_test::RemoveTree(AppDataVelmo());
+    ServerControl("GET", "/_control/reset?tag=update");
+    QueueAnswer(kOffer);
+    Start();
+    const HWND dialog = WaitForDialog();
+    ASSERT_NE(nullptr, dialog);
+    if (answer == IDOK) ::SendDlgItemMessageW(dialog, kSkipBox, BM_CLICK, 0, 0);
+    ::PostMessageW(dialog, WM_COMMAND, answer, 0);
+    EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+    EXPECT_FALSE(DataFolderExists());
+  }
+  ASSERT_TRUE(FakesEnded());
+  EXPECT_EQ(1u, Started(L"updater").size());
+}
+
+// --- A failed check is tried again -------------------------------------------------------
+
+// The pauses before the first and the second retry, in seconds (this test
+// build's shortened ones, as Kimzu.exe of the test tree has them).
+const double kFirstPause = Tessera::TSVelmoWnd::RetryDelay(1) / 1000.0;
+const double kSecondPause = Tessera::TSVelmoWnd::RetryDelay(2) / 1000.0;
+
+// Arrival times (seconds) of the update queries recorded so far.
+std::vector<double> QueryTimes() {
+  std::vector<double> times;
+  for (const auto& r : ServerRecords("update")) times.push_back(r.arrival);
+  return times;
+}
+
+TEST_F(MainWindowTest, AFailedCheckIsTriedAgainAndItsOfferShown) {
+  QueueAnswer("missing", 404);
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return QueryTimes().size() == 1; }, 20000));
+  const double failedAt = QueryTimes()[0];
+  ::Sleep(300);  // the 404 is on its way; the retry is seconds away
+  ServerControl("GET", "/_control/reset?tag=update");
+  QueueAnswer(kOffer);
+  const HWND dialog = WaitForDialog();
+  ASSERT_NE(nullptr, dialog);
+  const std::vector<double> retries = QueryTimes();
+  ASSERT_EQ(1u, retries.size());
+  EXPECT_GE(retries[0] - failedAt, kFirstPause - 0.1);
+  ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
+}
+
+TEST_F(MainWindowTest, FailedChecksWaitLongerEachTimeAndClosingBetweenThemEndsAtOnce) {
+  QueueAnswer("missing", 404);
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return QueryTimes().size() == 3; }, 20000 + 1000 * (kFirstPause + kSecondPause)));
+  const std::vector<double> times = QueryTimes();
+  EXPECT_GE(times[1] - times[0], kFirstPause - 0.1);
+  EXPECT_LT(times[1] - times[0], kSecondPause - 0.5);
+  EXPECT_GE(times[2] - times[1], kSecondPause - 0.1);
+  EXPECT_EQ(nullptr, ::FindWindowW(L"#32770", L"更新提示"));
+  // The third pause runs: a close ends the program at once.
+  ::Sleep(500);
+  EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 0));
+  const DWORD closedAt = ::GetTickCount();
+  ASSERT_TRUE(::PostMessageW(MainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 3000));
+  EXPECT_LT(::GetTickCount() - closedAt, 3000u);
+  EXPECT_EQ(3u, QueryTimes().size());
+}
+
+TEST_F(MainWindowTest, ASilentCheckRetriesSilentlyUntilItIsAnswered) {
+  const int recent = static_cast<int>(time(nullptr)) - 3600;
+  WriteSettings("RunUpdate=0\r\nLastCheckUpdateDate=" + std::to_string(recent) + "\r\n");
+  QueueAnswer("missing", 404);
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return QueryTimes().size() == 1; }, 20000));
+  const double failedAt = QueryTimes()[0];
+  ::Sleep(300);
+  EXPECT_EQ(recent, LastCheck());
+  ServerControl("GET", "/_control/reset?tag=update");
+  QueueAnswer(kOffer);
+  ASSERT_TRUE(WaitUntil([&] { return QueryTimes().size() == 1; }, 20000));
+  EXPECT_GE(QueryTimes()[0] - failedAt, kFirstPause - 0.1);
+  EXPECT_TRUE(WaitUntil([&] { return LastCheck() > recent; }, 10000));  // answered: recorded
+  // Not reported, and no more retries: the program stays, asking nothing.
+  EXPECT_EQ(nullptr, WaitForDialog(static_cast<DWORD>(1000 * kFirstPause) + 1500));
+  EXPECT_EQ(1u, QueryTimes().size());
+  EXPECT_EQ(STILL_ACTIVE, kimzu_test::WaitForExit(process_.Get(), 0));
+  ::PostMessageW(MainWindow(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, kimzu_test::WaitForExit(process_.Get(), 20000));
 }
 
 // --- The window buttons of the shown window ------------------------------------------------

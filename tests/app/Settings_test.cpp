@@ -169,5 +169,50 @@ TEST_F(SettingsTest, WriteWithoutDataFolderFailsQuietly) {
   EXPECT_EQ(0, ReadLastCheckUpdateDate());
 }
 
+TEST_F(SettingsTest, StoringASkipMakesTheMissingDataFolder) {
+  ASSERT_FALSE(FileOrFolderExists(GetDataFolder()));
+  EXPECT_EQ(L"", ReadSkipVersion());
+  ASSERT_TRUE(WriteSkipVersion(L"1.0.0.10"));
+  EXPECT_TRUE(FileOrFolderExists(GetDataFolder()));
+  EXPECT_EQ(L"1.0.0.10", ReadSkipVersion());
+  ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, GetSettingsFilePath().c_str());
+  const std::string content = kimzu_test::ReadFileBytesOrEmpty(GetSettingsFilePath());
+  EXPECT_NE(std::string::npos, content.find("[General]")) << content;
+  EXPECT_NE(std::string::npos, content.find("SkipVersion=1.0.0.10")) << content;
+  // A later skip replaces it.
+  ASSERT_TRUE(WriteSkipVersion(L"1.0.0.11"));
+  EXPECT_EQ(L"1.0.0.11", ReadSkipVersion());
+}
+
+TEST_F(SettingsTest, ASkippedVersionReadsBackAsItWasGiven) {
+  for (const wchar_t* version : {L"1.0.0.10", L"2.0 beta", L"\"3.0\"", L"'4.0", L"5.0\""}) {
+    ASSERT_TRUE(WriteSkipVersion(version));
+    EXPECT_EQ(std::wstring(version), ReadSkipVersion()) << kimzu_test::ToUtf8(version);
+  }
+}
+
+TEST_F(SettingsTest, ASkipSurvivesAGarbageFileAroundIt) {
+  const std::string garbage[] = {
+      std::string("\x01\x02 \xff\xfe\xfd no sections\r\n=\r\n[\r\n[General\r\nSkipVersion\r\n"),
+      std::string("junk\r\n[Other]\r\nSkipVersion=9.9\r\n[General]\r\nAutoUpdateTime=3\r\nSkipVersion=0.1\r\n"
+                  "\x80\x81 trailing bytes without an end of line"),
+      std::string("[General]\nAutoUpdateTime=3\n\n\n;comment\n[General]\nSkipVersion=8.8\n"),
+  };
+  for (const std::string& content : garbage) {
+    SCOPED_TRACE(content);
+    WriteSettings(content);
+    ASSERT_TRUE(WriteSkipVersion(L"1.0.0.10"));
+    EXPECT_EQ(L"1.0.0.10", ReadSkipVersion());
+    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, GetSettingsFilePath().c_str());
+    EXPECT_EQ(L"1.0.0.10", ReadSkipVersion());
+    // What else the file held is still there.
+    if (content.find("AutoUpdateTime=3") != std::string::npos) {
+      EXPECT_EQ(3, ReadAutoUpdateTime());
+    }
+    const std::string after = kimzu_test::ReadFileBytesOrEmpty(GetSettingsFilePath());
+    EXPECT_NE(std::string::npos, after.find(content.substr(0, 8)));
+  }
+}
+
 }  // namespace
 }  // namespace Tessera

@@ -36,12 +36,21 @@ class RecordingOwner : public ISoftUpdateCheker {
     texts.push_back(text);
     offers.push_back(info);
   }
+  void OnCheckFailed() override {
+    std::lock_guard<std::mutex> guard(mutex);
+    ++failures;
+  }
   size_t Count() {
     std::lock_guard<std::mutex> guard(mutex);
     return reports.size();
   }
+  int Failures() {
+    std::lock_guard<std::mutex> guard(mutex);
+    return failures;
+  }
 
   std::mutex mutex;
+  int failures = 0;  // failed queries reported
   std::vector<std::wstring> reports;
   std::vector<int> kinds;
   std::vector<std::wstring> texts;
@@ -253,7 +262,7 @@ TEST_F(UpdateCheckerTest, TheSystemsCookiesForTheServerAreNotSent) {
   std::wstring stored;
   ASSERT_TRUE(Tessera::ReadSystemCookies(MCUpdateChecker::QueryAddress(), stored));
   QueueAnswer(kOffer);
-  CheckAndWait();
+  ASSERT_TRUE(CheckAndWait());
   Tessera::StoreSystemCookie(host, L"velmo_login=; expires=Sat, 01-Jan-2000 00:00:00 GMT");
   ASSERT_EQ(1u, owner_.reports.size());
   const auto records = ServerRecords("update");
@@ -282,9 +291,60 @@ TEST_F(UpdateCheckerTest, FailedQueriesAreSilentAndLeaveTheDateAlone) {
   ASSERT_TRUE(CheckAndWait());
   WaitUntil([&] { return Tessera::MCWinHttpManager::Instance().DoomedCount() == 0; }, 20000);
   EXPECT_TRUE(owner_.reports.empty());
+  // Each failure is reported as such, and nothing else.
+  WaitUntil([&] { return owner_.Failures() >= 3; }, 20000);
+  EXPECT_EQ(3, owner_.Failures());
   EXPECT_EQ(12345, LastCheck());
   EXPECT_EQ(answerFilesBefore_, CountAnswerFiles());
 }
+
+TEST_F(UpdateCheckerTest, ASilentCheckStillReportsItsFailure) {
+  // So that its owner can try again, silently.
+  checker_.notify = 0;
+  QueueAnswer(kOffer, "", 404);
+  ASSERT_TRUE(CheckAndWait());
+  EXPECT_TRUE(WaitUntil([&] { return owner_.Failures() == 1; }, 5000));
+  EXPECT_TRUE(owner_.reports.empty());
+  // An answer is no failure, reported or not.
+  ServerControl("GET", "/_control/reset?tag=update");
+  QueueAnswer(kOffer);
+  ASSERT_TRUE(CheckAndWait());
+  EXPECT_EQ(1, owner_.Failures());
+  EXPECT_TRUE(owner_.reports.empty());
+}
+
+// The stored skip and the automatic download against an offer of 1.0.0.10
+// (the reader is 1.0.0.1).
+struct SkipCase {
+  const char* name;
+  const char* settings;     // the [General] lines of set.ini
+  const wchar_t* expected;  // "update" or "none"
+};
+
+class SkipVersionTest : public UpdateCheckerTest, public ::testing::WithParamInterface<SkipCase> {};
+
+TEST_P(SkipVersionTest, Reports) {
+  const SkipCase& c = GetParam();
+  ASSERT_TRUE(kimzu_test::WriteWholeFile(Tessera::GetSettingsFilePath(), std::string("[General]\r\n") + c.settings));
+  ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, Tessera::GetSettingsFilePath().c_str());
+  QueueAnswer(kOffer);
+  ASSERT_TRUE(CheckAndWait());
+  ASSERT_EQ(1u, owner_.reports.size());
+  EXPECT_EQ(c.expected, owner_.reports[0]);
+  EXPECT_EQ(0, owner_.Failures());
+  EXPECT_GT(LastCheck(), 0);  // an answer, whatever it offers
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Skips, SkipVersionTest,
+    ::testing::Values(SkipCase{"SkippedVersionIsNothingNew", "SkipVersion=1.0.0.10\r\n", L"none"},
+                      SkipCase{"AnotherSkippedVersion", "SkipVersion=1.0.0.9\r\n", L"update"},
+                      // The text is compared, not the numbers: 1.0.0.10 is not 1.0.0.1.
+                      SkipCase{"ShorterSkippedVersion", "SkipVersion=1.0.0.1\r\n", L"update"},
+                      SkipCase{"NoSkip", "RunUpdate=1\r\n", L"update"},
+                      SkipCase{"AutomaticDownloadSkipsNothing", "SkipVersion=1.0.0.10\r\nCheckUpdateAutoDown=1\r\n",
+                               L"update"}),
+    [](const ::testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateCheckerTest, AnAnswerOverOneMebibyteIsAFailedQuery) {
   ::WritePrivateProfileStringW(L"General", L"LastCheckUpdateDate", L"12345", Tessera::GetSettingsFilePath().c_str());
@@ -300,12 +360,13 @@ TEST_F(UpdateCheckerTest, AnAnswerOverOneMebibyteIsAFailedQuery) {
     EXPECT_EQ(1u, ServerRecords("update").size());
   }
   EXPECT_TRUE(owner_.reports.empty());
+  EXPECT_EQ(2, owner_.Failures());
   EXPECT_EQ(12345, LastCheck());
   // Just under the limit the same offer is read.
   big.resize((1u << 20) - 64);
   ServerControl("GET", "/_control/reset?tag=update");
   QueueAnswer(big, "gzip");
-  CheckAndWait();
+  ASSERT_TRUE(CheckAndWait());
   ASSERT_EQ(1u, owner_.reports.size());
   EXPECT_EQ(L"update", owner_.reports[0]);
 }

@@ -141,6 +141,31 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
   }
 }
 
+void PumpMessages(int rounds, int* quitCode) {
+  MSG msg;
+  for (int round = 0; round < rounds; ++round) {
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        if (quitCode != nullptr) *quitCode = static_cast<int>(msg.wParam);
+        continue;
+      }
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    if (rounds > 1) ::Sleep(5);
+  }
+}
+
+bool PumpMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs, int* quitCode) {
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    PumpMessages(1, quitCode);
+    if (done()) return true;
+    if (::GetTickCount() - start >= timeoutMs) return false;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+}
+
 Tessera::UniqueHandle StartProgram(const std::wstring& exe, const std::wstring& arguments,
                                    const std::wstring& folder) {
   std::wstring commandLine = L"\"" + exe + L"\"";

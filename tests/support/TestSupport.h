@@ -98,6 +98,18 @@ bool ReferenceRewriteAsked();
 // Polls |condition| every 20 ms until it holds or |timeoutMs| passes.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs);
 
+// Dispatches every message waiting for this thread (keys translated). A
+// WM_QUIT is taken off the queue, its exit code noted in |quitCode| when
+// given. With |rounds| above 1 it sleeps 5 ms after each round, so that
+// follow-ups posted by other windows (pop-ups, posted closes) are handled too.
+void PumpMessages(int rounds = 1, int* quitCode = nullptr);
+
+// Pumps this thread's messages until |done| holds (asked after each round)
+// or |timeoutMs| passes, waiting up to 5 ms for new messages between rounds;
+// true when |done| held. With a |done| that never holds it pumps for
+// |timeoutMs|. WM_QUIT as in PumpMessages.
+bool PumpMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs, int* quitCode = nullptr);
+
 // Starts |exe| with |arguments| in |folder| (the exe's folder when empty).
 Tessera::UniqueHandle StartProgram(const std::wstring& exe, const std::wstring& arguments,
                                    const std::wstring& folder = std::wstring());

@@ -327,7 +327,7 @@ TEST_F(ActiveX, DestroyingTheWindowReleasesTheControl) {
 
 TEST_F(ActiveX, DelayCreateFalseCreatesWhileTheSkinIsBuilt) {
   Dll().Setup(0, 0);
-  testing::TestWindow window;
+  test::TestWindow window;
   const HWND hwnd = window.Create(nullptr, L"delay", WS_POPUP, 0, 0, 0, 300, 200);
   TSSkinBuilder builder(ControlTags());
   std::unique_ptr<TSControl> root = builder.BuildSkinFromText(
@@ -394,7 +394,7 @@ TEST_F(ActiveX, WithoutAManagerAWindowlessControlDrawsAndFiltersNothing) {
   ASSERT_NE(ax.site(), nullptr);
   EXPECT_TRUE(ax.site()->windowless());
   EXPECT_EQ(ax.hostWindow(), nullptr);
-  testing::Canvas canvas(50, 30);
+  test::Canvas canvas(50, 30);
   ax.Paint(canvas.dc(), RECT{0, 0, 50, 30});
   EXPECT_EQ(canvas.At(5, 5), kControlPixel);
   EXPECT_EQ(canvas.At(44, 24), kControlPixel);
@@ -489,7 +489,7 @@ TEST_F(ActiveX, FocusedHostGetsAcceleratorsFromTheLoopExceptPlainKeys) {
   ASSERT_EQ(::GetFocus(), own);
   w.manager().FocusControl(ax, false);
   ASSERT_EQ(w.manager().FocusedControl(), ax);
-  Pump();
+  kimzu_test::PumpMessages();
   Dll().Setup(0, 0);
   const WPARAM keys[] = {VK_F5, VK_RETURN, VK_BACK, VK_PRIOR, VK_NEXT};
   for (WPARAM key : keys) ::PostMessageW(own, WM_KEYDOWN, key, 0);

@@ -43,7 +43,7 @@ TEST_F(Advert, PartsAreBuiltOnceAndClicksCloseOrPost) {
   EXPECT_TRUE(advert->picture()->TestFlag(kFlagSetCursor));
 
   // A second sink does not build again.
-  testing::TestWindow other;
+  test::TestWindow other;
   w.manager().AddNotifySink(&other);
   EXPECT_EQ(advert->ChildCount(), 2);
   EXPECT_EQ(advert->picture()->ChildCount(), 2);

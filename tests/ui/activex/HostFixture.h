@@ -14,7 +14,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/ui/activex/test_control/TestControl.h"
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/controls/ActiveX.h"
 #include "ui/controls/Tags.h"
 #include "ui/core/SkinBuilder.h"
@@ -88,15 +88,6 @@ inline std::string Joined(const std::vector<std::string>& log) {
   return all;
 }
 
-// Runs the thread's pending messages.
-inline void Pump() {
-  MSG msg;
-  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-}
-
 // OLE on the test's thread, and the test control with a fresh log.
 class HostTest : public ::testing::Test {
  protected:
@@ -106,7 +97,7 @@ class HostTest : public ::testing::Test {
     Dll().Setup(0, 0);
   }
   void TearDown() override {
-    Pump();
+    kimzu_test::PumpMessages();
     ::OleUninitialize();
   }
   static TestControlDll& Dll() { return TestControlDll::Get(); }
@@ -137,7 +128,7 @@ class SkinWindow {
   SkinWindow& operator=(const SkinWindow&) = delete;
 
   HWND hwnd() const { return hwnd_; }
-  testing::TestWindow& window() { return window_; }
+  test::TestWindow& window() { return window_; }
   TSAnimationManager& manager() { return window_.manager(); }
   // The control with |id| cast to |code|, or null.
   template <typename T>
@@ -149,7 +140,7 @@ class SkinWindow {
   void Paint() {
     ::InvalidateRect(hwnd_, nullptr, FALSE);
     ::UpdateWindow(hwnd_);
-    Pump();
+    kimzu_test::PumpMessages();
     ::UpdateWindow(hwnd_);
   }
   // The window's pixel on screen (0x00RRGGBB).
@@ -168,7 +159,7 @@ class SkinWindow {
   }
 
  private:
-  testing::TestWindow window_;
+  test::TestWindow window_;
   HWND hwnd_ = nullptr;
 };
 

@@ -36,7 +36,7 @@ class RecordingBrowser : public TSWebBrowser {
 };
 
 TEST_F(WebBrowser, BrowserIsCreatedSubscribedAndNavigatesToItsErrorEvent) {
-  testing::TestWindow window;
+  test::TestWindow window;
   const HWND hwnd = window.Create(nullptr, L"browser", WS_POPUP, 0, 50, 50, 400, 300);
   ASSERT_NE(hwnd, nullptr);
   auto* browser = new RecordingBrowser;
@@ -58,7 +58,7 @@ TEST_F(WebBrowser, BrowserIsCreatedSubscribedAndNavigatesToItsErrorEvent) {
 
   ::ShowWindow(hwnd, SW_SHOW);
   ::UpdateWindow(hwnd);
-  Pump();
+  kimzu_test::PumpMessages();
   ::UpdateWindow(hwnd);
   // Windowed, in the host child window over the whole client area.
   const HWND host = browser->hostWindow();
@@ -82,7 +82,7 @@ TEST_F(WebBrowser, BrowserIsCreatedSubscribedAndNavigatesToItsErrorEvent) {
   ASSERT_TRUE(browser->Navigate(url));
   EXPECT_TRUE(kimzu_test::WaitUntil(
       [&] {
-        Pump();
+        kimzu_test::PumpMessages();
         return browser->navigationError();
       },
       60000));
@@ -91,7 +91,7 @@ TEST_F(WebBrowser, BrowserIsCreatedSubscribedAndNavigatesToItsErrorEvent) {
   EXPECT_EQ(browser->errorUrl, url);
 
   ::DestroyWindow(hwnd);
-  Pump();
+  kimzu_test::PumpMessages();
 }
 
 TEST_F(WebBrowser, EventArgumentsArriveInDeclarationOrderWithReferencesFollowed) {

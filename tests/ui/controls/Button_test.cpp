@@ -6,18 +6,19 @@
 
 #include <memory>
 
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TestControls.h"
 #include "ui/core/ResourceCache.h"
 
 namespace Tessera {
 namespace {
 
-using testing::At;
-using testing::Pump;
+using test::At;
+using kimzu_test::PumpMessages;
 
-using testing::AddChild;
-using testing::TestContainer;
-using testing::TestWindow;
+using test::AddChild;
+using test::TestContainer;
+using test::TestWindow;
 
 // A 300 x 100 client area: a label at (10,10)-(60,40), a button at (100,10)-(150,40).
 class ButtonWindowTest : public ::testing::Test {
@@ -34,7 +35,7 @@ class ButtonWindowTest : public ::testing::Test {
     window_.manager().AddNotifySink(&window_);
     ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     ::UpdateWindow(hwnd_);
-    Pump();
+    PumpMessages();
   }
   void TearDown() override {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TestControls.h"
 #include "ui/controls/Tags.h"
 #include "ui/core/AnimationManager.h"
 #include "ui/core/ResourceCache.h"
@@ -21,10 +22,8 @@
 namespace Tessera {
 namespace {
 
-using testing::Canvas;
-
-// Three rounds: the pop-ups post follow-ups of their own.
-void Pump() { testing::Pump(3); }
+using test::Canvas;
+using kimzu_test::PumpMessages;
 
 // One notification as a sink saw it.
 struct Sent {
@@ -93,11 +92,11 @@ class ComboWindow {
     host_.manager().AddNotifySink(&host_);
     ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     ::UpdateWindow(hwnd_);
-    Pump();
+    PumpMessages(3);
   }
   ~ComboWindow() {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
-    Pump();
+    PumpMessages(3);
   }
   ComboWindow(const ComboWindow&) = delete;
   ComboWindow& operator=(const ComboWindow&) = delete;
@@ -239,7 +238,7 @@ TEST(Combo, SearchComboDropDownIs40By49BelowTheComboAndHandsTheItemsBack) {
 
   // Escape closes it; the items are back in group 0 with the combo, the selection unchanged.
   w.Key(drop, VK_ESCAPE);
-  Pump();
+  PumpMessages(3);
   EXPECT_FALSE(::IsWindow(drop));
   EXPECT_EQ(combo->DropWindow(), nullptr);
   EXPECT_EQ(DropDownWindows(), 0);
@@ -286,7 +285,7 @@ TEST(Combo, HoverHighlightsWithoutSelectingAndAClickSelectsAndCloses) {
   EXPECT_EQ(selected[1].wParam, 1u);
   EXPECT_EQ(selected[1].lParam, 0);
   EXPECT_FALSE(second->state() & kStateHot);
-  Pump();
+  PumpMessages(3);
   EXPECT_FALSE(::IsWindow(drop));
   EXPECT_EQ(combo->DropWindow(), nullptr);
   EXPECT_EQ(second->GetParent(), combo);
@@ -303,7 +302,7 @@ TEST(Combo, HoverHighlightsWithoutSelectingAndAClickSelectsAndCloses) {
   EXPECT_EQ(same[0].wParam, 1u);
   EXPECT_EQ(same[0].lParam, 1);
   EXPECT_EQ(w.host().Of(kNotifyComboSelect).size(), 2u);
-  Pump();
+  PumpMessages(3);
   EXPECT_FALSE(::IsWindow(again));
 }
 
@@ -404,7 +403,7 @@ TEST(Combo, F4OpensOnceAndTheDropDownKeysMoveTheHighlightWithinTheEdges) {
   // F4 in the list chooses the highlighted item and closes the list.
   w.Key(drop, VK_F4);
   EXPECT_EQ(combo->CurrentIndex(), 2);
-  Pump();
+  PumpMessages(3);
   EXPECT_FALSE(::IsWindow(drop));
   EXPECT_EQ(combo->ItemAt(2)->GetParent(), combo);
 }
@@ -459,7 +458,7 @@ TEST(Combo, AnItemDestroyedWhileTheListIsOpenLeavesTheListAndTheCombo) {
   w.Key(drop, VK_HOME);
   EXPECT_EQ(wnd->Highlighted(), 0);
   w.Key(drop, VK_ESCAPE);
-  Pump();
+  PumpMessages(3);
   EXPECT_FALSE(::IsWindow(drop));
   EXPECT_EQ(combo->ItemAt(1)->GetText(), L"c");
   EXPECT_EQ(combo->ItemAt(1)->GetParent(), combo);
@@ -473,7 +472,7 @@ TEST(Combo, FocusLeavingTheDropDownClosesIt) {
   ASSERT_NE(drop, nullptr);
   EXPECT_EQ(::GetFocus(), drop);  // shown with activation
   ::SetFocus(w.hwnd());
-  Pump();
+  PumpMessages(3);
   EXPECT_FALSE(::IsWindow(drop));
   EXPECT_EQ(combo->DropWindow(), nullptr);
   EXPECT_EQ(combo->ItemAt(0)->GetParent(), combo);
@@ -499,7 +498,7 @@ TEST(Combo, TheFocusComesBackToTheComboWhenItsListCloses) {
     // The list holds the keyboard while open.
     EXPECT_EQ(w.host().manager().FocusedControl(), nullptr);
     way.close(w, combo, drop);
-    Pump();
+    PumpMessages(3);
     ASSERT_FALSE(::IsWindow(drop));
     EXPECT_EQ(w.host().manager().FocusedControl(), combo);
     EXPECT_TRUE(combo->IsFocused());
@@ -519,7 +518,7 @@ TEST(Combo, TheFocusComesBackToTheComboWhenItsListCloses) {
   ASSERT_NE(filler, nullptr);
   const RECT r = filler->GetRect();
   w.Press((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  Pump();
+  PumpMessages(3);
   EXPECT_FALSE(::IsWindow(drop));
   EXPECT_EQ(w.host().manager().FocusedControl(), filler);
 }
@@ -594,7 +593,7 @@ TEST(Combo, RemovingItemsOrTheComboWhileOpenClosesTheDropDownFirst) {
     TSContainer* row = static_cast<TSContainer*>(combo->GetParent()->CastTo(kTypeContainer));
     ASSERT_TRUE(row->RemoveChild(combo));  // destroys the combo and its items
     EXPECT_EQ(DropDownWindows(), 0);
-    Pump();
+    PumpMessages(3);
   }
   {
     ComboWindow w(ThreeItems());

@@ -8,14 +8,14 @@
 #include <memory>
 #include <vector>
 
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/core/AnimationManager.h"
 
 namespace Tessera {
 namespace {
 
-using testing::Canvas;
-using testing::RecordingControl;
+using test::Canvas;
+using test::RecordingControl;
 
 // Adds a plain control with a desired size and optional extra attributes.
 TSControl* Add(TSContainer* parent, int w, int h, const std::wstring& attributes = L"") {
@@ -584,7 +584,7 @@ TEST(ContainerFind, EveryControlIsVisitedOnceInTheOrderTheFlagsAsk) {
 }
 
 TEST(ContainerFind, TabMovesThroughTabStopContainersAndWraps) {
-  testing::TestWindow window;
+  test::TestWindow window;
   HWND hwnd = window.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 200, 100);
   ASSERT_NE(hwnd, nullptr);
   std::unique_ptr<TSVerticalLayout> root(new TSVerticalLayout);

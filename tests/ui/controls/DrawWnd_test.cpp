@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "tests/support/TestSupport.h"
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 
 namespace Tessera {
 namespace {
 
-using testing::Canvas;
+using test::Canvas;
 
 // The colour the source windows paint their right half with (a window property).
 const wchar_t kRightColour[] = L"KimzuDrawWndTestRight";
@@ -152,11 +152,11 @@ TEST(DrawWnd, NoClientAreaOrNoWindowKeepsNoSnapshotAndLeaksNothing) {
 
 TEST(DrawWnd, APictureOfAWindowIsNeitherGivenItsFocusNorItsKeys) {
   HalvesWindow source(40, 20, RGB(0, 255, 0));
-  testing::TestWindow window;
+  test::TestWindow window;
   const HWND hwnd = window.Create(nullptr, L"draw", WS_POPUP, 0, 100, 100, 200, 100);
   ASSERT_NE(hwnd, nullptr);
-  std::unique_ptr<testing::TestContainer> root(new testing::TestContainer);
-  TSDrawWnd* draw = testing::AddChild<TSDrawWnd>(root.get(), 10, 10, 80, 40);
+  std::unique_ptr<test::TestContainer> root(new test::TestContainer);
+  TSDrawWnd* draw = test::AddChild<TSDrawWnd>(root.get(), 10, 10, 80, 40);
   window.manager().AttachRoot(std::move(root));
   window.manager().AddNotifySink(&window);
   draw->SetNativeWindow(source.hwnd());

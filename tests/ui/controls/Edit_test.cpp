@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/controls/RemovingSink.h"
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/RemovingSink.h"
+#include "tests/support/TestControls.h"
 #include "ui/controls/Tags.h"
 #include "ui/core/ResourceCache.h"
 #include "ui/core/SkinBuilder.h"
@@ -21,22 +22,12 @@
 namespace Tessera {
 namespace {
 
-using testing::At;
-using testing::Canvas;
-using testing::Pump;
-using testing::RemovingSink;
-using testing::TestWindow;
-
-// Pumps messages until |done| holds or a second passes.
-bool PumpUntil(const std::function<bool()>& done) {
-  const DWORD start = ::GetTickCount();
-  while (!done()) {
-    if (::GetTickCount() - start > 1000) return false;
-    Pump();
-    ::Sleep(5);
-  }
-  return true;
-}
+using test::At;
+using test::Canvas;
+using kimzu_test::PumpMessages;
+using kimzu_test::PumpMessagesUntil;
+using test::RemovingSink;
+using test::TestWindow;
 
 std::wstring WindowText(HWND hwnd) {
   wchar_t buffer[512] = {};
@@ -65,7 +56,7 @@ class EditWindow {
     window_.manager().AddNotifySink(&window_);
     ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     ::UpdateWindow(hwnd_);
-    Pump();
+    PumpMessages();
   }
   ~EditWindow() {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
@@ -219,7 +210,7 @@ TEST(Edit, ClickElsewhereClosesTheWindowWithKillFocusAndTheNextPressReopens) {
   w.Click(250, 15);  // the control beside it
   EXPECT_EQ(w.Sent(kNotifyKillFocus, edit), 1);
   EXPECT_EQ(w.LastWParam(kNotifyKillFocus), reinterpret_cast<WPARAM>(w.hwnd()));
-  ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(native); }));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !::IsWindow(native); }, 1000));
   EXPECT_EQ(edit->EditWindow(), nullptr);
   EXPECT_EQ(edit->nativeWindow(), nullptr);
   EXPECT_FALSE(edit->IsFocused());
@@ -241,7 +232,7 @@ TEST(Edit, TabInTheOpenWindowMovesTheFocusOnAndClosesIt) {
   ::PostQuitMessage(0);
   TSAnimationManager::RunMessageLoop();
   EXPECT_EQ(w.window().manager().FocusedControl(), w.window().manager().ControlById(112));
-  EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(native); }));
+  EXPECT_TRUE(PumpMessagesUntil([&] { return !::IsWindow(native); }, 1000));
   EXPECT_EQ(edit->EditWindow(), nullptr);
   EXPECT_EQ(edit->GetText(), L"d");  // typed over the selected text
   EXPECT_NE(::GetFocus(), native);
@@ -416,7 +407,7 @@ TEST(Edit, RightPressAndDoubleClickOpenTheWindowAsAPressDoes) {
   // Closed by a click elsewhere; the control is focused again by the
   // manager's press and a double click on it opens the window once more.
   w.Click(250, 15);
-  ASSERT_TRUE(PumpUntil([&] { return w.Native() == nullptr; }));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return w.Native() == nullptr; }, 1000));
   ::SendMessageW(w.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
   const HWND first = w.Native();
   ASSERT_NE(first, nullptr);
@@ -483,7 +474,7 @@ TEST(Edit, DisablingTheEditWhoseWindowHasTheKeyboardGivesItToTheSkinnedWindow) {
   edit->SetEnabled(false);
   // Not into nothing: the program keeps the keyboard.
   EXPECT_EQ(::GetFocus(), w.hwnd());
-  EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(native); }));
+  EXPECT_TRUE(PumpMessagesUntil([&] { return !::IsWindow(native); }, 1000));
   EXPECT_EQ(edit->EditWindow(), nullptr);
   // A disabled edit opens nothing; enabled again it opens as before.
   const RECT area = edit->TextArea();
@@ -520,10 +511,10 @@ TEST(Edit, ControlDestroyedWhileItsWindowIsOpenTakesTheWindowWithIt) {
       ::SendMessageW(native, c.message, wParam, 1);
     }
     EXPECT_EQ(w.window().manager().ControlById(111), nullptr);
-    EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(native); }));
+    EXPECT_TRUE(PumpMessagesUntil([&] { return !::IsWindow(native); }, 1000));
     // The window still works without it.
     w.Click(250, 15);
-    Pump();
+    PumpMessages();
   }
 }
 
@@ -538,7 +529,7 @@ TEST(Edit, HidingTheControlOrItsParentClosesTheWindow) {
     TSControl* target = parent ? edit->GetParent() : edit;
     target->SetVisible(false);
     EXPECT_FALSE(::IsWindowVisible(native));
-    EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(native); }));
+    EXPECT_TRUE(PumpMessagesUntil([&] { return !::IsWindow(native); }, 1000));
     EXPECT_EQ(edit->EditWindow(), nullptr);
     EXPECT_EQ(edit->GetText(), L"kept");
     target->SetVisible(true);

@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
+#include "tests/support/TestSupport.h"
 #include "ui/controls/Option.h"
 #include "ui/controls/Tab.h"
 #include "ui/controls/Tags.h"
@@ -15,8 +16,8 @@
 namespace Tessera {
 namespace {
 
-using testing::Pump;
-using testing::TestWindow;
+using kimzu_test::PumpMessages;
+using test::TestWindow;
 
 const char kSkin[] =
     "<Window size=\"300,100\"><VerticalLayout normalbkcolor=\"#ff204060\">"
@@ -43,7 +44,7 @@ class KeyboardWindow {
     Item(11)->SetSelected(true);
     ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     ::UpdateWindow(hwnd_);
-    Pump();
+    PumpMessages();
   }
   ~KeyboardWindow() { ::DestroyWindow(hwnd_); }
   KeyboardWindow(const KeyboardWindow&) = delete;
@@ -59,7 +60,7 @@ class KeyboardWindow {
   void Key(WPARAM key) {
     ::SendMessageW(hwnd_, WM_KEYDOWN, key, 1);
     ::SendMessageW(hwnd_, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
-    Pump();
+    PumpMessages();
   }
   void Click(int x, int y) {
     ::SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/Option.h"
 #include "ui/core/AnimationManager.h"
@@ -15,7 +15,7 @@
 namespace Tessera {
 namespace {
 
-using testing::Canvas;
+using test::Canvas;
 
 TEST(LabelType, TypeCodesAndCastToFollowTheClassTree) {
   struct Case {

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TestControls.h"
 #include "ui/controls/Combo.h"
 #include "ui/controls/Tags.h"
 #include "ui/core/AnimationManager.h"
@@ -23,8 +24,7 @@
 namespace Tessera {
 namespace {
 
-// Three rounds: the pop-ups post follow-ups of their own.
-void Pump() { testing::Pump(3); }
+using kimzu_test::PumpMessages;
 
 // A skinned window that records the WM_COMMAND it receives.
 class CommandHost : public TSWindowImplBase {
@@ -95,7 +95,7 @@ class MenuTest : public ::testing::Test {
   }
   void TearDown() override {
     if (::IsWindow(host_hwnd_)) ::DestroyWindow(host_hwnd_);
-    Pump();
+    PumpMessages(3);
     EXPECT_TRUE(TSMenuWnd::OpenMenus().empty());
   }
   TSMenuWnd* OpenAt(POINT at) {
@@ -258,7 +258,7 @@ TEST_F(MenuTest, HoveringASiblingClosesTheDeeperMenus) {
   EXPECT_EQ(twelve->GetParent(), one);
   EXPECT_EQ(twelve->GetManager(), &menu->manager());
   EXPECT_EQ(deepest->GetManager(), &menu->manager());
-  Pump();
+  PumpMessages(3);
   EXPECT_EQ(TSMenuWnd::OpenMenus().size(), 1u);  // the top-level menu stays open
 }
 
@@ -271,7 +271,7 @@ TEST_F(MenuTest, ALeafClickPostsItsIdAndClosesEveryMenu) {
   ASSERT_NE(deep, nullptr);
   Click(deep, ElementOf(deep, 121));
   EXPECT_TRUE(host_.commands.empty());  // posted, not sent
-  Pump();
+  PumpMessages(3);
   ASSERT_EQ(host_.commands.size(), 1u);
   EXPECT_EQ(host_.commands[0], 121u);
   EXPECT_EQ(host_.lParams[0], 0);
@@ -292,7 +292,7 @@ TEST_F(MenuTest, EscapeClosesOneLevelAndGivesTheParentElementBack) {
   const HWND subHwnd = sub->hwnd();
 
   ::SendMessageW(deepHwnd, WM_KEYDOWN, VK_ESCAPE, 0);
-  Pump();
+  PumpMessages(3);
   EXPECT_FALSE(::IsWindow(deepHwnd));
   EXPECT_TRUE(::IsWindow(subHwnd));
   ASSERT_EQ(TSMenuWnd::OpenMenus().size(), 2u);
@@ -302,7 +302,7 @@ TEST_F(MenuTest, EscapeClosesOneLevelAndGivesTheParentElementBack) {
   EXPECT_EQ(twelve->GetParent(), sub->Menu());
 
   ::SendMessageW(subHwnd, WM_KEYDOWN, VK_ESCAPE, 0);
-  Pump();
+  PumpMessages(3);
   EXPECT_FALSE(::IsWindow(subHwnd));
   ASSERT_EQ(TSMenuWnd::OpenMenus().size(), 1u);
   EXPECT_EQ(menu->manager().FocusedControl(), one);
@@ -315,7 +315,7 @@ TEST_F(MenuTest, FocusMovingOutOfTheMenusClosesThemAll) {
   ASSERT_NE(Hover(menu, ElementOf(menu, 1)), nullptr);
   ASSERT_EQ(TSMenuWnd::OpenMenus().size(), 2u);
   ::SetFocus(host_hwnd_);
-  Pump();
+  PumpMessages(3);
   EXPECT_TRUE(TSMenuWnd::OpenMenus().empty());
   EXPECT_EQ(caller_, nullptr);
 }
@@ -350,7 +350,7 @@ TEST_F(MenuTest, AnElementPlacedInASkinPostsToItsWindowUnlessGivenAnother) {
     MSG msg;
     // Never a thread message.
     EXPECT_FALSE(::PeekMessageW(&msg, reinterpret_cast<HWND>(-1), WM_COMMAND, WM_COMMAND, PM_NOREMOVE));
-    Pump();
+    PumpMessages(3);
     const std::vector<WPARAM>& got = command != nullptr ? elsewhere.commands : host_.commands;
     const std::vector<WPARAM>& none = command != nullptr ? host_.commands : elsewhere.commands;
     ASSERT_EQ(got.size(), 1u);
@@ -394,7 +394,7 @@ TEST_F(MenuTest, CommandsReachingAMenuGoOnToItsOwner) {
   EXPECT_TRUE(host_.commands.empty());
   ::SendMessageW(menu->hwnd(), WM_COMMAND, 43, 0);
   EXPECT_TRUE(host_.commands.empty());
-  Pump();
+  PumpMessages(3);
   ASSERT_EQ(host_.commands.size(), 2u);
   EXPECT_EQ(host_.commands[0], 42u);
   EXPECT_EQ(host_.commands[1], 43u);

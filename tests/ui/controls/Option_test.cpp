@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TestControls.h"
 #include "ui/controls/Tags.h"
 #include "ui/core/AnimationManager.h"
 #include "ui/core/ResourceCache.h"
@@ -19,13 +20,13 @@
 namespace Tessera {
 namespace {
 
-using testing::At;
-using testing::Pump;
+using test::At;
+using kimzu_test::PumpMessages;
 
-using testing::AddChild;
-using testing::Canvas;
-using testing::TestContainer;
-using testing::TestWindow;
+using test::AddChild;
+using test::Canvas;
+using test::TestContainer;
+using test::TestWindow;
 
 typedef std::vector<std::pair<TSControl*, WPARAM>> Changes;
 
@@ -59,7 +60,7 @@ class OptionWindowTest : public ::testing::Test {
     for (TSOption* o : {a_, b_, c_}) o->SetAttribute(L"group", L"5");
     ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     ::UpdateWindow(hwnd_);
-    Pump();
+    PumpMessages();
   }
   void TearDown() override {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/controls/Container.h"
 
 namespace Tessera {
 namespace {
 
-using testing::Canvas;
-using testing::TestWindow;
+using test::Canvas;
+using test::TestWindow;
 
 const DWORD kRed = 0xFF0000;  // Canvas::At drops the alpha byte
 const DWORD kGreen = 0x00FF00;
@@ -29,18 +29,6 @@ std::wstring GifPath(const char* name) { return kimzu_test::BuildPath(std::strin
 std::string Fixture(const char* name) { return kimzu_test::ReadFileBytesOrEmpty(GifPath(name)); }
 
 const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
-
-// Dispatches the thread's messages until |done| holds or |timeoutMs| passes.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-  const DWORD start = ::GetTickCount();
-  MSG msg;
-  while (!done()) {
-    if (::GetTickCount() - start > timeoutMs) return false;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-    ::Sleep(5);
-  }
-  return true;
-}
 
 struct Probe {
   int x, y;
@@ -164,7 +152,7 @@ TEST(Picture, AnimatedGifPlaysOnItsThreadWhichOnlyInvalidatesThePicture) {
 
   // Both frames come round: the pixel at (3, 4) is blue only in the second.
   std::set<DWORD> seen;
-  ASSERT_TRUE(PumpUntil([&] {
+  ASSERT_TRUE(kimzu_test::PumpMessagesUntil([&] {
     if (picture->StepCount() > 0) seen.insert(picture->CanvasPixel(3, 4));
     return seen.size() >= 2 && picture->StepCount() >= 4;
   }, 5000));
@@ -174,7 +162,7 @@ TEST(Picture, AnimatedGifPlaysOnItsThreadWhichOnlyInvalidatesThePicture) {
   // clock's granularity): frames of delays 0 and 10 both stay 100 ms.
   const int from = picture->StepCount();
   const DWORD start = ::GetTickCount();
-  ASSERT_TRUE(PumpUntil([&] { return picture->StepCount() >= from + 4; }, 5000));
+  ASSERT_TRUE(kimzu_test::PumpMessagesUntil([&] { return picture->StepCount() >= from + 4; }, 5000));
   EXPECT_GE(::GetTickCount() - start, 270u);
 
   // With the window validated and no message dispatched, the next step
@@ -228,7 +216,7 @@ TEST(Picture, LayeredWindowIsNeverPaintedOnThePlaybackThread) {
   ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
   window.manager().InvalidateRect(RECT{0, 0, 80, 60});  // a layered window paints at once
   ASSERT_TRUE(picture->IsPlaying());
-  ASSERT_TRUE(PumpUntil([&] { return picture->StepCount() >= 4; }, 5000));
+  ASSERT_TRUE(kimzu_test::PumpMessagesUntil([&] { return picture->StepCount() >= 4; }, 5000));
   EXPECT_GT(layout->ownPaints, 0);
   EXPECT_EQ(layout->foreignPaints, 0);
   ::DestroyWindow(hwnd);

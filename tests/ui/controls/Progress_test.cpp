@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/core/ResourceCache.h"
 
 namespace Tessera {
 namespace {
 
-using testing::Canvas;
+using test::Canvas;
 
 const DWORD kGreen = 0x00FF00;
 const DWORD kBlue = 0x0000FF;

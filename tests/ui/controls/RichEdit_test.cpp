@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/controls/RemovingSink.h"
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/RemovingSink.h"
+#include "tests/support/TestControls.h"
 #include "ui/controls/Tags.h"
 #include "ui/core/ResourceCache.h"
 #include "ui/core/SkinBuilder.h"
@@ -21,11 +22,11 @@
 namespace Tessera {
 namespace {
 
-using testing::At;
-using testing::Canvas;
-using testing::Pump;
-using testing::RemovingSink;
-using testing::TestWindow;
+using test::At;
+using test::Canvas;
+using kimzu_test::PumpMessages;
+using test::RemovingSink;
+using test::TestWindow;
 
 // Holds Ctrl down in this thread's keyboard state while it lives.
 class CtrlDown {
@@ -59,7 +60,7 @@ class RichWindow {
     window_.manager().AddNotifySink(&window_);
     ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     ::UpdateWindow(hwnd_);
-    Pump();
+    PumpMessages();
   }
   ~RichWindow() {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
@@ -404,7 +405,7 @@ TEST(RichEdit, ASinkMayDestroyTheControlFromInsideTheEngine) {
     // The window goes on without it.
     w.Type(L"ab");
     w.Paint();
-    Pump();
+    PumpMessages();
   }
 }
 
@@ -508,7 +509,7 @@ TEST(RichEdit, TextColourFollowsDisabledSelectedHotNormalPriority) {
   TSRichEdit* rich = w.Rich();
   ASSERT_NE(rich->Host(), nullptr);
   ::SetCursorPos(1200, 1000);  // the real pointer stays off the window
-  Pump();
+  PumpMessages();
   w.Paint();
   EXPECT_EQ(EngineTextColour(w), RGB(0, 0, 0x10));
   // The engine leaves the background alone (transparent): it stays black here.
@@ -609,7 +610,7 @@ TEST(RichEdit, ASinkMayDestroyTheControlOnTheLimitReachedInsideSetText) {
   w.Focus();
   w.Type(L"ab");
   w.Paint();
-  Pump();
+  PumpMessages();
   EXPECT_EQ(w.Rich()->GetText().size(), 7u);
 }
 
@@ -687,7 +688,7 @@ TEST(RichEdit, HidingDisablingOrDestroyingTheFocusedEditTakesTheFocusAndTheCaret
       EXPECT_EQ(CaretWindow(), nullptr);
     }
     w.Paint();
-    Pump();
+    PumpMessages();
   }
 }
 
@@ -717,7 +718,7 @@ TEST(RichEdit, RemovedFromTheTreeItLeavesTheFilters) {
   ::SendMessageW(w.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 10));
   ::SendMessageW(w.hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(20, 10));
   w.Paint();
-  Pump();
+  PumpMessages();
   EXPECT_EQ(w.manager().ControlById(1), nullptr);
 }
 

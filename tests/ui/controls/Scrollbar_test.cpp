@@ -6,16 +6,17 @@
 
 #include <climits>
 
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TestControls.h"
 #include "ui/controls/Container.h"
 #include "ui/core/ResourceCache.h"
 
 namespace Tessera {
 namespace {
 
-using testing::Canvas;
-using testing::RecordingControl;
-using testing::TestWindow;
+using test::Canvas;
+using test::RecordingControl;
+using test::TestWindow;
 
 bool Same(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -351,15 +352,7 @@ TEST(ScrollbarTimer, PressStartsTimerTenAndReleaseStopsIt) {
   EXPECT_GT(window.manager().NativeTimerId(bar, TSScrollbar::kRepeatTimer), 0);
   EXPECT_EQ(layout->ScrollPosition().y, 4);
   // Hold the button until the timer has repeated the step.
-  const DWORD start = ::GetTickCount();
-  MSG msg;
-  while (layout->ScrollPosition().y < 12 && ::GetTickCount() - start < 5000) {
-    if (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      ::DispatchMessageW(&msg);
-    } else {
-      ::Sleep(5);
-    }
-  }
+  kimzu_test::PumpMessagesUntil([&] { return layout->ScrollPosition().y >= 12; }, 5000);
   EXPECT_GE(layout->ScrollPosition().y, 12);
   ::SendMessageW(hwnd, WM_LBUTTONUP, 0, at);
   EXPECT_EQ(window.manager().NativeTimerId(bar, TSScrollbar::kRepeatTimer), -1);  // not registered

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TestControls.h"
 #include "ui/controls/Container.h"
 #include "ui/controls/Slide.h"
 #include "ui/controls/Tab.h"
@@ -21,8 +22,8 @@
 namespace Tessera {
 namespace {
 
-using testing::Pump;
-using testing::TestWindow;
+using kimzu_test::PumpMessages;
+using test::TestWindow;
 
 // What the sink takes out of the tree.
 enum Target { kSender, kParent, kGroup };
@@ -83,11 +84,11 @@ class RowWindow {
     window_.manager().AddNotifySink(&window_);
     ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     ::UpdateWindow(hwnd_);
-    Pump();
+    PumpMessages();
   }
   ~RowWindow() {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
-    Pump();
+    PumpMessages();
   }
   RowWindow(const RowWindow&) = delete;
   RowWindow& operator=(const RowWindow&) = delete;
@@ -185,7 +186,7 @@ TEST(SinkRemoval, EveryNotificationSurvivesItsSinkRemovingTheSenderItsParentOrIt
       RemovingSink sink(w.manager(), c.sender, c.type, c.wParam, target, c.group);
       w.manager().AddNotifySink(&sink);
       c.act(w);
-      Pump();
+      PumpMessages();
       ASSERT_TRUE(sink.fired);
       // Never while the tree is being laid out: the layout walks the children.
       EXPECT_FALSE(sink.duringLayout);
@@ -199,7 +200,7 @@ TEST(SinkRemoval, EveryNotificationSurvivesItsSinkRemovingTheSenderItsParentOrIt
       ::UpdateWindow(w.hwnd());
       w.Click(150, 20);
       ::SendMessageW(w.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(150, 70));
-      Pump();
+      PumpMessages();
     }
   }
 }
@@ -222,7 +223,7 @@ TEST(SinkRemoval, NotificationsOfTheLayoutAreDeliveredAfterItAndDroppedWithTheir
   ::UpdateWindow(w.hwnd());
   EXPECT_TRUE(recorder.wParams.empty());  // not from inside the paint
   EXPECT_EQ(w.manager().PostedCount(), 1u);
-  Pump();
+  PumpMessages();
   EXPECT_EQ(w.manager().PostedCount(), 0u);
   ASSERT_EQ(recorder.wParams.size(), 1u);
   EXPECT_EQ(recorder.wParams[0], slide->Percent());
@@ -236,7 +237,7 @@ TEST(SinkRemoval, NotificationsOfTheLayoutAreDeliveredAfterItAndDroppedWithTheir
   ASSERT_EQ(w.manager().PostedCount(), 1u);
   TSContainer* row = static_cast<TSContainer*>(slide->GetParent()->CastTo(kTypeContainer));
   ASSERT_TRUE(row->RemoveChild(slide));
-  Pump();
+  PumpMessages();
   EXPECT_TRUE(recorder.wParams.empty());
 }
 

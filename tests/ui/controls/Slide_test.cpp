@@ -9,17 +9,17 @@
 #include <memory>
 #include <vector>
 
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/core/AnimationManager.h"
 #include "ui/core/ResourceCache.h"
 
 namespace Tessera {
 namespace {
 
-using testing::AddChild;
-using testing::Canvas;
-using testing::TestContainer;
-using testing::TestWindow;
+using test::AddChild;
+using test::Canvas;
+using test::TestContainer;
+using test::TestWindow;
 
 bool Same(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/controls/DrawWnd.h"
 #include "ui/controls/Picture.h"
 #include "ui/controls/Tags.h"
@@ -18,7 +18,7 @@
 namespace Tessera {
 namespace {
 
-using testing::TestWindow;
+using test::TestWindow;
 
 // A skinned window built from |skin| with its sink registered.
 class TabWindow {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
+#include "tests/support/TestSupport.h"
 #include "ui/controls/Combo.h"
 #include "ui/controls/Container.h"
 #include "ui/controls/Edit.h"
@@ -21,8 +22,8 @@
 namespace Tessera {
 namespace {
 
-using testing::Pump;
-using testing::TestWindow;
+using kimzu_test::PumpMessages;
+using test::TestWindow;
 
 // Owns one COM reference.
 template <typename T>
@@ -183,11 +184,11 @@ class AccessWindow {
     static_cast<TSTabItem*>(Control(11)->CastTo(kTypeTabItem))->SetSelected(true);
     ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     ::UpdateWindow(hwnd_);
-    Pump();
+    PumpMessages();
   }
   ~AccessWindow() {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
-    Pump();
+    PumpMessages();
     ::CoUninitialize();
   }
   AccessWindow(const AccessWindow&) = delete;
@@ -443,7 +444,7 @@ TEST(Accessible, FocusAndSelectionAnswerTheFocusedControlAndTheSelectedTab) {
   EXPECT_EQ(L"one", Name(selected.get()));
   // Selecting through the object switches the tab as a click does.
   ASSERT_EQ(S_OK, w.Object(13)->accSelect(SELFLAG_TAKESELECTION, Self()));
-  Pump();
+  PumpMessages();
   ::VariantInit(&selection);
   ASSERT_EQ(S_OK, tabs->get_accSelection(&selection));
   selected = FromVariant(selection);
@@ -455,13 +456,13 @@ TEST(Accessible, DefaultActionsTakeTheClicksPath) {
   // A plain clickable control reports its click, from the window's queue.
   ASSERT_EQ(S_OK, w.Object(20)->accDoDefaultAction(Self()));
   EXPECT_EQ(0, w.Sent(kNotifyClick, w.Control(20)));
-  Pump();
+  PumpMessages();
   EXPECT_EQ(1, w.Sent(kNotifyClick, w.Control(20)));
   // A tab becomes the selected one, as clicked.
   w.window().notifications.clear();
   w.window().senders.clear();
   ASSERT_EQ(S_OK, w.Object(12)->accDoDefaultAction(Self()));
-  Pump();
+  PumpMessages();
   TSTabItem* second = static_cast<TSTabItem*>(w.Control(12)->CastTo(kTypeTabItem));
   EXPECT_EQ(1, w.Sent(kNotifyClick, second));
   EXPECT_TRUE(second->IsSelected());
@@ -470,16 +471,16 @@ TEST(Accessible, DefaultActionsTakeTheClicksPath) {
   // An option is checked, and unchecked again.
   TSOption* option = static_cast<TSOption*>(w.Control(33)->CastTo(kTypeOption));
   ASSERT_EQ(S_OK, w.Object(33)->accDoDefaultAction(Self()));
-  Pump();
+  PumpMessages();
   EXPECT_TRUE(option->IsSelected());
   ASSERT_EQ(S_OK, w.Object(33)->accDoDefaultAction(Self()));
-  Pump();
+  PumpMessages();
   EXPECT_FALSE(option->IsSelected());
   // The combo opens its list, which is told as a list of items, and closes it.
   TSCombo* combo = static_cast<TSCombo*>(w.Control(32)->CastTo(kTypeCombo));
   Ref<IAccessible> comboObject = w.Object(32);
   ASSERT_EQ(S_OK, comboObject->accDoDefaultAction(Self()));
-  Pump();
+  PumpMessages();
   ASSERT_NE(nullptr, combo->DropWindow());
   EXPECT_EQ(STATE_SYSTEM_EXPANDED, State(comboObject.get()) & STATE_SYSTEM_EXPANDED);
   EXPECT_EQ(L"Close", Action(comboObject.get()));
@@ -492,12 +493,12 @@ TEST(Accessible, DefaultActionsTakeTheClicksPath) {
   EXPECT_EQ(ROLE_SYSTEM_LISTITEM, Role(items[1].get()));
   EXPECT_EQ(L"作者", Name(items[1].get()));
   ASSERT_EQ(S_OK, comboObject->accDoDefaultAction(Self()));
-  Pump();
+  PumpMessages();
   EXPECT_EQ(nullptr, combo->DropWindow());
   // No action: a label has none; a disabled button cannot be pressed.
   EXPECT_EQ(DISP_E_MEMBERNOTFOUND, w.Object(34)->accDoDefaultAction(Self()));
   EXPECT_EQ(E_FAIL, w.Object(36)->accDoDefaultAction(Self()));
-  Pump();
+  PumpMessages();
   EXPECT_EQ(0, w.Sent(kNotifyClick, w.Control(36)));
 }
 
@@ -568,7 +569,7 @@ class EventLog {
   };
   // The events seen so far (after pumping the queue that delivers them).
   const std::vector<Event>& Seen() {
-    Pump(3);
+    PumpMessages(3);
     return events_;
   }
   // The name of the object that the |index|th event of type |event| names.
@@ -616,7 +617,7 @@ TEST(Accessible, ChangesAreToldWithIdsThatFindTheControl) {
   EXPECT_EQ(L"搜索", log.NameOf(EVENT_OBJECT_FOCUS));
   // A tab switched: its state changes and it is the list's selection.
   ASSERT_EQ(S_OK, w.Object(13)->accDoDefaultAction(Self()));
-  Pump();
+  PumpMessages();
   EXPECT_EQ(L"third", log.NameOf(EVENT_OBJECT_SELECTION));
   EXPECT_GE(log.Count(EVENT_OBJECT_STATECHANGE), 2);  // the old tab and the new one
   w.Control(34)->SetText(L"bye");

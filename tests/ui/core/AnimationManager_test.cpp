@@ -7,7 +7,7 @@
 #include <set>
 
 #include "tests/support/TestSupport.h"
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/controls/Container.h"
 #include "ui/core/Image.h"
 #include "ui/core/ResourceCache.h"
@@ -15,14 +15,14 @@
 namespace Tessera {
 namespace {
 
-using testing::At;
-using testing::Pump;
+using test::At;
+using kimzu_test::PumpMessages;
 
-using testing::AddChild;
-using testing::PaintProbe;
-using testing::RecordingControl;
-using testing::TestContainer;
-using testing::TestWindow;
+using test::AddChild;
+using test::PaintProbe;
+using test::RecordingControl;
+using test::TestContainer;
+using test::TestWindow;
 
 // A 300 x 200 client area with a root container and three children:
 //   a (10,10)-(60,40) tab stop, b (100,10)-(150,40) tab stop, c (10,100)-(60,130)
@@ -49,7 +49,7 @@ class ManagerTest : public ::testing::Test {
   void Show() {
     ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     ::UpdateWindow(hwnd_);
-    Pump();
+    PumpMessages();
   }
 
   TestWindow window_;
@@ -202,7 +202,7 @@ TEST_F(ManagerTest, ANewTimerNeverTakesTheIdOfALiveOne) {
   // And the rolling text's timer was never taken over and killed with a short-lived one.
   const DWORD start = ::GetTickCount();
   while (manager().RollingOffset(c_) < 2 && ::GetTickCount() - start < 3000) {
-    Pump();
+    PumpMessages();
     ::Sleep(10);
   }
   EXPECT_GE(manager().RollingOffset(c_), 2);
@@ -212,7 +212,7 @@ TEST_F(ManagerTest, ControlTimersDeliverTimerEventsWithTheirKey) {
   ASSERT_TRUE(manager().StartTimer(a_, 42, 10));
   const DWORD start = ::GetTickCount();
   while (a_->Count(kEventTimer) == 0 && ::GetTickCount() - start < 5000) {
-    Pump();
+    PumpMessages();
     ::Sleep(5);
   }
   EXPECT_GE(a_->Count(kEventTimer), 1);
@@ -258,7 +258,7 @@ TEST_F(ManagerTest, HitTestingSizeBoxCornersAndCaption) {
   }
   // Maximised: no sizing codes, the caption still answers.
   ::ShowWindow(hwnd_, SW_MAXIMIZE);
-  Pump();
+  PumpMessages();
   ::GetWindowRect(hwnd_, &window);
   RECT client;
   ::GetClientRect(hwnd_, &client);
@@ -400,7 +400,7 @@ TEST_F(ManagerTest, QueuedControlsAreDeletedByThePostedWmApp1) {
   MSG msg;
   ASSERT_TRUE(::PeekMessageW(&msg, hwnd_, TSAnimationManager::kDeleteQueued, TSAnimationManager::kDeleteQueued,
                              PM_NOREMOVE));
-  Pump();
+  PumpMessages();
   EXPECT_EQ(2, deleted);
   EXPECT_EQ(0u, manager().QueuedCount());
   EXPECT_FALSE(::PeekMessageW(&msg, hwnd_, TSAnimationManager::kDeleteQueued, TSAnimationManager::kDeleteQueued,
@@ -419,7 +419,7 @@ TEST_F(ManagerTest, QueuedControlsAreDeletedByThePostedWmApp1) {
   EXPECT_EQ(freshRaw, manager().ControlByName(L"fresh"));
   EXPECT_EQ(freshRaw, manager().ControlById(900));
   EXPECT_EQ(0, oldTreeDeleted);
-  Pump();
+  PumpMessages();
   EXPECT_EQ(1, oldTreeDeleted);
   EXPECT_EQ(freshRaw, manager().ControlByName(L"fresh"));
 }
@@ -434,7 +434,7 @@ TEST_F(ManagerTest, QueuedControlsAreDeletedWithTheManager) {
     EXPECT_EQ(0, deleted);
   }
   EXPECT_EQ(1, deleted);
-  Pump();
+  PumpMessages();
 }
 
 TEST_F(ManagerTest, RenamedOrRenumberedControlsLeaveNoStaleEntries) {
@@ -504,7 +504,7 @@ TEST_F(ManagerTest, RollingTextRunsWhileTheMouseIsOnTheControl) {
   ASSERT_EQ(0, manager().RollingOffset(b_));
   const DWORD start = ::GetTickCount();
   while (manager().RollingOffset(b_) < 2 && ::GetTickCount() - start < 5000) {
-    Pump();
+    PumpMessages();
     ::Sleep(10);
   }
   EXPECT_GE(manager().RollingOffset(b_), 2);
@@ -608,7 +608,7 @@ TEST_F(ManagerTest, LayeredPaintsNeverNestAndLeaveNoBufferBehind) {
   RECT update;
   EXPECT_TRUE(::GetUpdateRect(hwnd_, &update, FALSE));
   probe->invalidations = 0;
-  Pump();  // the WM_PAINT paints once more and validates the window
+  PumpMessages();  // the WM_PAINT paints once more and validates the window
   EXPECT_FALSE(::GetUpdateRect(hwnd_, &update, FALSE));
 }
 
@@ -638,7 +638,7 @@ TEST_F(ManagerTest, RealHoverShowsTheToolTipAfterTheDelay) {
   const DWORD start = ::GetTickCount();
   ::SendMessageW(hwnd_, WM_MOUSEMOVE, 0, At(220, 120));
   while (hover->hoverAt == 0 && ::GetTickCount() - start < 5000) {
-    Pump();
+    PumpMessages();
     ::Sleep(5);
   }
   ASSERT_NE(0u, hover->hoverAt) << "no hover within 5 s";
@@ -741,7 +741,7 @@ class TabOrderTest : public ::testing::Test {
     manager().AddNotifySink(&window_);
     ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     ::UpdateWindow(hwnd_);
-    Pump();
+    PumpMessages();
   }
   void TearDown() override {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
@@ -891,7 +891,7 @@ TEST_F(ManagerTest, AControlRemovedByItsOwnNotificationIsNotTouchedAgain) {
     for (size_t i = seen; i < window_.senders.size(); ++i) {
       EXPECT_FALSE(window_.senders[i] == box && window_.notifications[i] == kNotifyLButtonUp) << what;
     }
-    Pump();  // the queued ones go with the posted WM_APP+1
+    PumpMessages();  // the queued ones go with the posted WM_APP+1
     EXPECT_EQ(1, deleted) << what;
     EXPECT_EQ(0u, manager().QueuedCount()) << what;
     // The manager still works: a click elsewhere reaches a.

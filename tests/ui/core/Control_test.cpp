@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/core/Image.h"
 #include "ui/core/Render.h"
 #include "ui/core/ResourceCache.h"
@@ -11,9 +11,9 @@
 namespace Tessera {
 namespace {
 
-using testing::Canvas;
-using testing::RecordingControl;
-using testing::TestContainer;
+using test::Canvas;
+using test::RecordingControl;
+using test::TestContainer;
 
 TEST(ControlAttributes, ValuesAreParsedAsTheSkinWritesThem) {
   EXPECT_EQ(0xFF2685D1u, ParseColor(L"#ff2685d1"));
@@ -109,7 +109,7 @@ TEST(ControlAttributes, ApplyAttributesStopsAtTheFirstBadPair) {
 class ControlEventTest : public ::testing::Test {
  protected:
   ControlEventTest() {
-    child_ = testing::AddChild(&parent_, 10, 10, 50, 30);
+    child_ = test::AddChild(&parent_, 10, 10, 50, 30);
     parent_.Place(0, 0, 200, 100);
   }
   TSEvent Event(int type, int x, int y, wchar_t key = 0) {

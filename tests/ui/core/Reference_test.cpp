@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TestSupport.h"
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/core/Image.h"
 #include "ui/core/ResourceCache.h"
 #include "ui/controls/Tags.h"
@@ -87,7 +87,7 @@ int DifferingPixels(const TSImage& a, const TSImage& b) {
 
 TEST(ReferencePicture, SmallSkinLooksAsBefore) {
   TSResourceCache::Instance().SetModuleInstance(::GetModuleHandleW(nullptr));
-  testing::TestWindow window;
+  test::TestWindow window;
   HWND hwnd = window.Create(nullptr, L"", WS_POPUP, WS_EX_TOPMOST, 0, 0, kWidth, kHeight);
   ASSERT_NE(nullptr, hwnd);
   TSSkinBuilder builder(ControlTags());

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TestSupport.h"
-#include "tests/ui/core/TestControls.h"
+#include "tests/support/TestControls.h"
 #include "ui/controls/Container.h"
 #include "ui/core/ResourceCache.h"
 
@@ -44,7 +44,7 @@ class SkinBuilderTest : public ::testing::Test {
     return raw;
   }
 
-  testing::TestWindow window_;
+  test::TestWindow window_;
   HWND hwnd_ = nullptr;
   TSSkinBuilder builder_{ControlTags()};
   BoxCallback callback_;
@@ -217,7 +217,7 @@ TEST(SkinNesting, QuotesCommentsAndOtherItemsCannotHideTheDepth) {
     root->Find(&CollectInto, &all, 0);
     EXPECT_EQ(static_cast<size_t>(TSSkinBuilder::kMaxDepth - 1), all.size()) << open;
     root->Place(0, 0, 100, 100);
-    testing::Canvas canvas(10, 10);
+    test::Canvas canvas(10, 10);
     root->Paint(canvas.dc(), RECT{0, 0, 10, 10});
   }
 }

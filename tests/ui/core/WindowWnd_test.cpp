@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestSupport.h"
 #include "ui/controls/Container.h"
 #include "ui/core/ResourceCache.h"
 
@@ -100,14 +101,6 @@ class KeyRecordingEdit : public EditWindow {
 class WindowWndTest : public ::testing::Test {
  protected:
   void SetUp() override { TSResourceCache::Instance().SetModuleInstance(::GetModuleHandleW(nullptr)); }
-
-  static void Pump() {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-  }
 };
 
 TEST_F(WindowWndTest, TwoWindowsOfOneClassAndTheObjectTiedToTheWindow) {
@@ -159,7 +152,7 @@ TEST_F(WindowWndTest, MessagesReachTheirHandlersOrFallThrough) {
   ::SetTimer(hwnd, 42, 10, nullptr);
   const DWORD start = ::GetTickCount();
   while (!window.Called(L"timer 42") && ::GetTickCount() - start < 5000) {
-    Pump();
+    kimzu_test::PumpMessages();
     ::Sleep(5);
   }
   ::KillTimer(hwnd, 42);
@@ -169,7 +162,7 @@ TEST_F(WindowWndTest, MessagesReachTheirHandlersOrFallThrough) {
   // which destroys the window.
   EXPECT_TRUE(window.Close());
   EXPECT_FALSE(window.Called(L"close"));  // asynchronous
-  Pump();
+  kimzu_test::PumpMessages();
   EXPECT_TRUE(window.Called(L"close"));
   EXPECT_FALSE(::IsWindow(hwnd));
   EXPECT_EQ(1u, window.goneHandles.size());

@@ -7,7 +7,7 @@
 #include "ui/core/Events.h"
 
 namespace Tessera {
-namespace testing {
+namespace test {
 
 class RemovingSink : public INotify {
  public:
@@ -24,5 +24,5 @@ class RemovingSink : public INotify {
   int type_;
 };
 
-}  // namespace testing
+}  // namespace test
 }  // namespace Tessera

@@ -1,4 +1,4 @@
-// Recording controls and a skinned test window for the UI core tests.
+// Recording controls and a skinned test window shared by the UI tests.
 #pragma once
 
 #include <memory>
@@ -11,7 +11,7 @@
 #include "ui/core/WindowWnd.h"
 
 namespace Tessera {
-namespace testing {
+namespace test {
 
 // A control that records the events it receives.
 class RecordingControl : public TSControl {
@@ -179,19 +179,5 @@ T* AddChild(TestContainer* parent, int x, int y, int w, int h, const std::wstrin
 // A client point as a mouse message's lParam.
 inline LPARAM At(int x, int y) { return MAKELPARAM(x, y); }
 
-// Dispatches every message waiting for this thread. With |rounds| above 1 it
-// sleeps 5 ms after each round, so that follow-ups posted by other windows
-// (pop-ups, posted closes) are handled too.
-inline void Pump(int rounds = 1) {
-  MSG msg;
-  for (int round = 0; round < rounds; ++round) {
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-    if (rounds > 1) ::Sleep(5);
-  }
-}
-
-}  // namespace testing
+}  // namespace test
 }  // namespace Tessera
