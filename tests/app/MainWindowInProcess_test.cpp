@@ -683,27 +683,27 @@ TEST_F(MainWindowInProcessTest, AFailedCheckIsTriedAgainAfterThePauseAndNotBefor
   const DWORD first = TSVelmoWnd::RetryDelay(1);
   // Without a failure, the retry posted from outside does nothing.
   PostRetryFromAnotherThread(hwnd_);
-  PumpUntil([] { return false; }, first + 500);
+  PumpMessagesUntil([] { return false; }, first + 500);
   EXPECT_TRUE(window_->checks.empty());
 
   // The checker reports a failure on its transfer's thread.
   const DWORD failedAt = ::GetTickCount();
   std::thread([this] { window_->OnCheckFailed(); }).join();
-  ASSERT_TRUE(PumpUntil([&] { return !window_->checks.empty(); }, first + 5000));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !window_->checks.empty(); }, first + 5000));
   EXPECT_GE(window_->checks[0] - failedAt, first - 50);
   // Posted from outside after the retry ran: nothing more.
   PostRetryFromAnotherThread(hwnd_);
-  PumpUntil([] { return false; }, first + 500);
+  PumpMessagesUntil([] { return false; }, first + 500);
   EXPECT_EQ(1u, window_->checks.size());
 
   // The retry failed too: the next pause is longer than the first, and the
   // window's end stops it.
   std::thread([this] { window_->OnCheckFailed(); }).join();
-  PumpUntil([] { return false; }, first + 500);
+  PumpMessagesUntil([] { return false; }, first + 500);
   EXPECT_EQ(1u, window_->checks.size());
   ::DestroyWindow(hwnd_);
   EXPECT_EQ(1, deletions_);
-  PumpUntil([] { return false; }, 300);
+  PumpMessagesUntil([] { return false; }, 300);
 }
 
 }  // namespace
