@@ -8,6 +8,25 @@
 #include <cwchar>
 #include <vector>
 
+namespace {
+
+// The most the decoder may take in one block while it decodes one image:
+// set from the image's stated size (and the file's) before decoding, so that
+// a file that states a chunk length or holds compressed data beyond what its
+// pixels need fails at once instead of taking up to a gigabyte. Unlimited
+// outside DecodeImage.
+thread_local size_t t_decodeLimit = static_cast<size_t>(-1);
+
+void* LimitedMalloc(size_t size) { return size > t_decodeLimit ? nullptr : std::malloc(size); }
+void* LimitedRealloc(void* block, size_t size) {
+  return size > t_decodeLimit ? nullptr : std::realloc(block, size);
+}
+
+}  // namespace
+
+#define STBI_MALLOC(size) LimitedMalloc(size)
+#define STBI_REALLOC(block, size) LimitedRealloc(block, size)
+#define STBI_FREE(block) std::free(block)
 #define STBI_MAX_DIMENSIONS 16384
 #define STBI_NO_STDIO
 #define STB_IMAGE_IMPLEMENTATION
@@ -84,7 +103,11 @@ std::unique_ptr<TSImage> DecodeImage(const unsigned char* data, size_t size, DWO
   if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels)) return nullptr;
   // Refuse before decoding what could not be held.
   if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > (32LL << 20)) return nullptr;
+  // No block beyond 16 bytes a pixel (16-bit channels and their filtered
+  // rows, with room to spare), the file's own size and a little more.
+  t_decodeLimit = static_cast<size_t>(w) * h * 16 + size + (1u << 20);
   unsigned char* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
+  t_decodeLimit = static_cast<size_t>(-1);
   if (pixels == nullptr) return nullptr;
   std::unique_ptr<TSImage> image = CreateImage(w, h);
   if (image) {
