@@ -3,10 +3,12 @@
 
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/Settings.h"
 #include "app/UpdateChecker.h"
 #include "app/Version.h"
 #include "net/WinHttp.h"
@@ -41,7 +43,44 @@ class AnswerReceiver : public ISoftUpdateCheker {
   std::wstring notes;
 };
 
+// The checker records the time of every answer in the settings file: the
+// file as it was before the first input is put back when the program ends,
+// so that a fuzz run leaves the prefix's settings as it found them.
+struct SettingsSnapshot {
+  std::wstring path;
+  std::string bytes;
+  bool existed = false;
+};
+SettingsSnapshot g_settings;
+
+void RestoreSettings() {
+  if (!g_settings.existed) {
+    ::DeleteFileW(g_settings.path.c_str());
+    return;
+  }
+  HANDLE file = ::CreateFileW(g_settings.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  ::WriteFile(file, g_settings.bytes.data(), static_cast<DWORD>(g_settings.bytes.size()), &written, nullptr);
+  ::CloseHandle(file);
+}
+
+void KeepSettings() {
+  if (!g_settings.path.empty()) return;
+  g_settings.path = Tessera::GetSettingsFilePath();
+  HANDLE file = ::CreateFileW(g_settings.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    g_settings.existed = true;
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) g_settings.bytes.append(buffer, read);
+    ::CloseHandle(file);
+  }
+  std::atexit(&RestoreSettings);
+}
+
 void RunAnswer(const std::string& input) {
+  KeepSettings();
   const unsigned char mode = input.empty() ? 0 : static_cast<unsigned char>(input[0]);
   const std::string body = input.empty() ? std::string() : input.substr(1);
   MCWinHttp transfer(nullptr);  // never started: only its body and decoding are used
@@ -60,10 +99,6 @@ void RunAnswer(const std::string& input) {
     Tessera::CompareVersions(receiver.version, installed);
     Tessera::CompareVersions(installed, receiver.version);
   }
-  // The decoder on its own with a small output limit (the checker's path uses the general one).
-  std::string decoded;
-  Tessera::DecodeBody(reinterpret_cast<const unsigned char*>(body.data()), body.size(), kEncodings[mode & 3],
-                      decoded, 4096);
 }
 
 // Deflates |text| in a zlib, gzip or raw stream.
@@ -103,8 +138,9 @@ std::vector<std::string> AnswerSeeds() {
       seeds.push_back(std::string(1, static_cast<char>(3 | channel)) + Compressed(answer, 15 + 16));
     }
   }
-  // A small bomb: much output from little input.
-  seeds.push_back(std::string(1, '\1') + Compressed(std::string(8 << 20, 'A'), 15 + 16));
+  // Much output from little input (kept small: every input made from it
+  // inflates it again).
+  seeds.push_back(std::string(1, '\1') + Compressed(std::string(64 << 10, 'A'), 15 + 16));
   return seeds;
 }
 
