@@ -17,9 +17,11 @@ int ReadSetting(const wchar_t* key, int fallback) {
   return static_cast<int>(::GetPrivateProfileIntW(kSection, key, fallback, GetSettingsFilePath().c_str()));
 }
 
-std::wstring InstallFolderPlus(const wchar_t* name) { return GetInstallFolder() + name; }
-
 }  // namespace
+
+std::wstring InstallFolderProgram(const std::wstring& folder, const wchar_t* name) {
+  return folder.empty() ? std::wstring() : folder + name;
+}
 
 // --- Paths -------------------------------------------------------------------------
 
@@ -43,9 +45,9 @@ std::wstring GetInstallFolder() {
   return full.substr(0, namePart);
 }
 
-std::wstring GetReaderProgramPath() { return InstallFolderPlus(L"Velmo.exe"); }
+std::wstring GetReaderProgramPath() { return InstallFolderProgram(GetInstallFolder(), L"Velmo.exe"); }
 
-std::wstring GetUpdaterProgramPath() { return InstallFolderPlus(L"VelmoUpdater.exe"); }
+std::wstring GetUpdaterProgramPath() { return InstallFolderProgram(GetInstallFolder(), L"VelmoUpdater.exe"); }
 
 std::wstring GetClientVersion() {
   std::wstring version;

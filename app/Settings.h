@@ -13,9 +13,13 @@ std::wstring GetDataFolder();
 std::wstring GetSettingsFilePath();
 // The running executable's folder, ending with "\", or empty.
 std::wstring GetInstallFolder();
-// "<install folder>Velmo.exe" (the bare name when the folder is unknown).
+// |folder| + |name|: a program of the install folder |folder|. Empty when the
+// folder is unknown (empty): a bare name would be searched for in the
+// current folder and the PATH.
+std::wstring InstallFolderProgram(const std::wstring& folder, const wchar_t* name);
+// "<install folder>Velmo.exe", or empty when the folder is unknown.
 std::wstring GetReaderProgramPath();
-// "<install folder>VelmoUpdater.exe" (the bare name when the folder is unknown).
+// "<install folder>VelmoUpdater.exe", or empty when the folder is unknown.
 std::wstring GetUpdaterProgramPath();
 // This program's version as sent in the update query: "1.0.0.1".
 std::wstring GetClientVersion();

@@ -45,9 +45,9 @@ const wchar_t* ElevationVerb() {
   return nullptr;
 }
 
-INT_PTR RunElevated(const std::wstring& file, const std::wstring& parameters) {
+INT_PTR RunElevated(const std::wstring& file, const std::wstring& parameters, const std::wstring& directory) {
   return reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, ElevationVerb(), file.c_str(), parameters.c_str(),
-                                                   nullptr, SW_SHOWNORMAL));
+                                                   directory.empty() ? nullptr : directory.c_str(), SW_SHOWNORMAL));
 }
 
 bool RunWithConvertDb(const std::wstring& file, UniqueHandle* process) {

@@ -18,9 +18,11 @@ bool OpenInBrowser(const std::wstring& target);
 // systems of major version 6 and above, null (the default verb) before.
 const wchar_t* ElevationVerb();
 
-// Starts |file| with |parameters| using ElevationVerb(). Returns the
-// ShellExecute instance value (above 32 on success).
-INT_PTR RunElevated(const std::wstring& file, const std::wstring& parameters);
+// Starts |file| with |parameters| using ElevationVerb(), in the working
+// folder |directory| (the caller's when empty). Returns the ShellExecute
+// instance value (above 32 on success).
+INT_PTR RunElevated(const std::wstring& file, const std::wstring& parameters,
+                    const std::wstring& directory = std::wstring());
 
 // Starts |file| with the parameter "-convertdb", owned by the active window.
 // When |process| is given it receives the new process's handle. True when

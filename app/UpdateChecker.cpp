@@ -53,6 +53,10 @@ void MCUpdateChecker::StartQuery(const std::wstring& address) {
   transfer->autoRemove = 0;  // stays listed until the next Check or our destruction
   transfer->hostHeader = L"aaabbb";
   transfer->referer = address;
+  // The server's certificate is not checked: the cookies the system keeps
+  // for its address (the user's log-ins) are not sent to it.
+  transfer->importSystemCookies = 0;
+  transfer->maxBodyBytes = kMaxAnswerBytes;
   MCWinHttpManager::Instance().AddTask(transfer, address, false, 0);
 }
 
@@ -65,6 +69,8 @@ void MCUpdateChecker::OnProgress(MCWinHttp*, int, double) {}
 std::wstring MCUpdateChecker::ParseAnswer(MCWinHttp* answered, bool failed) {
   if (failed) return std::wstring();
   std::string text = answered->GetBodyText();
+  // Beyond the answer's limit (received or decoded): a failed query.
+  if (answered->bodyTooLarge) return std::wstring();
 
   Tessera::TempFile temp;
   const std::wstring file = temp.Create(L"MC~");

@@ -27,6 +27,10 @@ class ISoftUpdateCheker {
   ~ISoftUpdateCheker() = default;
 };
 
+// The largest answer the checker reads, received or decoded. An answer is a
+// few hundred bytes; a larger one is a failed query.
+const size_t kMaxAnswerBytes = 1u << 20;
+
 // MCUpdateChecker sends one HTTPS query per Check through the transfer
 // manager, records the time of every answer in set.ini and reports the
 // outcome to |callback| when |notify| is set.

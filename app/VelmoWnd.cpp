@@ -57,9 +57,9 @@ TSVelmoWnd::~TSVelmoWnd() = default;
 
 void TSVelmoWnd::OnWindowGone(HWND) {
   if (!ownedByWindow_) return;
-  // Destroyed from inside the update dialog's modal loop (say by a WM_CLOSE
-  // from outside): the prompt still runs on this object and deletes it when
-  // the dialog has returned.
+  // Destroyed from inside the update dialog's modal loop or a shell call
+  // (say by a WM_CLOSE from outside): the prompt still runs on this object
+  // and deletes it when that has returned.
   if (prompting_) {
     goneWhilePrompting_ = true;
     return;
@@ -69,7 +69,8 @@ void TSVelmoWnd::OnWindowGone(HWND) {
 
 LRESULT TSVelmoWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kArmPromptTimer) {
-    ::SetTimer(hwnd_, kUpdatePromptTimer, 10, nullptr);
+    // Any program can post this message: only a pending offer is prompted for.
+    if (offerPending_ != 0 && !prompting_) ::SetTimer(hwnd_, kUpdatePromptTimer, 10, nullptr);
     return 0;
   }
   return TSWindowImplBase::OnMessage(message, wParam, lParam);
@@ -162,10 +163,21 @@ LRESULT TSVelmoWnd::OnSize(UINT, WPARAM wParam, LPARAM, bool& handled) {
     if (maximize != nullptr) maximize->SetVisible(true);
     if (restore != nullptr) restore->SetVisible(false);
   } else if (wParam == SIZE_MAXIMIZED) {
-    RECT r;
-    ::GetWindowRect(hwnd_, &r);
-    const std::wstring t = std::to_wstring(-r.top);
-    if (root != nullptr) root->SetAttribute(L"inset", t + L"," + t + L"," + t + L",0");
+    // The maximised window reaches past the work area by its sizing frame,
+    // on each side by as much as the system placed it (the maximum track
+    // size may end it at the right edge): the root's inset takes back on
+    // each side exactly what lies beyond, so the skin fills the work area.
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    ::MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    RECT work = client;
+    if (::GetMonitorInfoW(::MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &monitor)) work = monitor.rcWork;
+    const auto beyond = [](LONG outer, LONG inner) { return std::to_wstring(outer > inner ? outer - inner : 0); };
+    const std::wstring inset = beyond(work.left, client.left) + L"," + beyond(work.top, client.top) + L"," +
+                               beyond(client.right, work.right) + L"," + beyond(client.bottom, work.bottom);
+    if (root != nullptr) root->SetAttribute(L"inset", inset);
     if (maximize != nullptr) maximize->SetVisible(false);
     if (restore != nullptr) restore->SetVisible(true);
   }
@@ -208,16 +220,25 @@ void TSVelmoWnd::OnUpdateStart() {
 void TSVelmoWnd::OnUpdatePrompt() {
   // May delete this object: see OnTimer.
   ::KillTimer(hwnd_, kUpdatePromptTimer);
+  // Timer 1001 can be posted by any program: without a pending offer, or
+  // while a prompt runs (from its dialog's loop or a shell call), it is
+  // ignored. The offer is taken: it is prompted for once.
+  if (prompting_ || ::InterlockedExchange(&offerPending_, 0) == 0) return;
+  prompting_ = true;
+  PromptForOffer();
+  if (goneWhilePrompting_) {
+    delete this;
+    return;
+  }
+  prompting_ = false;
+}
+
+void TSVelmoWnd::PromptForOffer() {
   const std::wstring link = updateInfo_.link;
   bool accepted = true;
   if (!ReadCheckUpdateAutoDown()) {
-    prompting_ = true;
     accepted = ShowUpdateDialog(updateInfo_, hwnd_);
-    prompting_ = false;
-    if (goneWhilePrompting_) {
-      delete this;
-      return;
-    }
+    if (goneWhilePrompting_) return;
   }
   if (!accepted) {
     Close();
@@ -225,29 +246,40 @@ void TSVelmoWnd::OnUpdatePrompt() {
   }
   if (updateInfo_.action == 0) {
     const std::wstring updater = GetUpdaterProgramPath();
-    if (FileExists(updater)) {
-      RunElevated(updater, L"");
+    // An unknown install folder has no updater.
+    if (!updater.empty() && FileExists(updater)) {
+      RunUpdater(updater);
+      if (goneWhilePrompting_) return;
       Close();
     } else {
-      OpenInBrowser(HomePageAddress());  // the window stays
+      OpenAddress(HomePageAddress());  // the window stays
     }
   } else if (updateInfo_.action == 1) {
-    OpenInBrowser(link);
+    OpenAddress(link);
+    if (goneWhilePrompting_) return;
     Close();
   }
 }
+
+void TSVelmoWnd::RunUpdater(const std::wstring& updater) {
+  // In the install folder: the updater finds its files beside it.
+  RunElevated(updater, L"", GetInstallFolder());
+}
+
+void TSVelmoWnd::OpenAddress(const std::wstring& address) { OpenInBrowser(address); }
 
 void TSVelmoWnd::OnNoUpdate() { Close(); }
 
 void TSVelmoWnd::OnUpdateFound(int kind, const std::wstring&, const SoftUpdateInfo& info) {
   if (kind == 0 || kind == 1) {
     updateInfo_ = info;
+    ::InterlockedExchange(&offerPending_, 1);
     // Timers belong to the window's own thread: hand over by a posted message.
     ::PostMessageW(hwnd_, kArmPromptTimer, 0, 0);
   } else if (kind == 2) {
     const std::wstring reader = GetReaderProgramPath();
     UniqueHandle process;
-    if (FileExists(reader) && RunWithConvertDb(reader, &process) && process.IsValid() &&
+    if (!reader.empty() && FileExists(reader) && RunWithConvertDb(reader, &process) && process.IsValid() &&
         ::WaitForSingleObject(process.Get(), INFINITE) == WAIT_OBJECT_0) {
       ::PostMessageW(hwnd_, kReaderFinished, 0, 0);
     }

@@ -71,17 +71,29 @@ class TSVelmoWnd : public TSWindowImplBase, public ISoftUpdateCheker, public IWi
   // Posted by the transfer thread: arm the prompt timer on the UI thread.
   static constexpr UINT kArmPromptTimer = WM_APP + 0x20;
 
+ protected:
+  // The shell calls of the update prompt. Either may dispatch messages of
+  // this thread (and so destroy the window) before it returns.
+  // Starts the updater program |updater| elevated.
+  virtual void RunUpdater(const std::wstring& updater);
+  // Opens |address| in the browser.
+  virtual void OpenAddress(const std::wstring& address);
+
  private:
-  // Timer 1001: asks about the offer and acts on the answer. Deletes this
-  // object when the window was destroyed while the dialog ran.
+  // Timer 1001: asks about the pending offer and acts on the answer; does
+  // nothing without one or while a prompt runs. Deletes this object when the
+  // window was destroyed while the dialog or a shell call ran.
   void OnUpdatePrompt();
+  // The prompt's steps; returns early when the window was destroyed meanwhile.
+  void PromptForOffer();
   // Timer 1003: reads the update policy and starts the check.
   void OnUpdateStart();
 
   SoftUpdateInfo updateInfo_;   // the last offer
   MCUpdateChecker checker_;     // the update checker
   bool ownedByWindow_ = false;  // set once WM_CREATE has been handled
-  bool prompting_ = false;      // the update dialog's modal loop is running
+  volatile LONG offerPending_ = 0;  // an offer waits for its prompt (set on the transfer's thread)
+  bool prompting_ = false;      // the prompt runs (its dialog or its shell calls)
   bool goneWhilePrompting_ = false;  // the window was destroyed meanwhile
 };
 

@@ -47,14 +47,19 @@ std::wstring GetFileVersionString(const std::wstring& file, const std::wstring& 
 
 namespace {
 
-// One version component: the number at |p| and where the next "." is.
+// Components are separated by dots, or by commas as old resource templates
+// write them ("1, 0, 0, 2"); the blanks after a comma are skipped as leading
+// blanks of the next component.
+const wchar_t kSeparators[] = L".,";
+
+// One version component: the number at |p| and where the next separator is.
 struct Component {
   int number;
-  const wchar_t* nextDot;  // null when there is no further "."
+  const wchar_t* nextDot;  // null when there is no further separator
 };
 
 Component ReadComponent(const wchar_t* p) {
-  Component c{0, std::wcschr(p, L'.')};
+  Component c{0, std::wcspbrk(p, kSeparators)};
   while (*p == L' ' || *p == L'\t') ++p;
   bool negative = false;
   if (*p == L'+' || *p == L'-') negative = *p++ == L'-';

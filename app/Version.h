@@ -17,6 +17,7 @@ enum VersionOrder {
 };
 
 // Compares dotted decimal versions component by component, numerically.
+// Commas separate components like dots ("1, 0, 0, 2" is 1.0.0.2).
 // Components beyond the shorter text's last one are not compared.
 int CompareVersions(const std::wstring& first, const std::wstring& second);
 

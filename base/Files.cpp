@@ -116,6 +116,16 @@ std::wstring GetModuleFilePath() {
   return std::wstring();
 }
 
+HMODULE LoadSystemLibrary(const std::wstring& name) {
+  if (name.empty() || name.find_first_of(L"\\/:") != std::wstring::npos) return nullptr;
+  wchar_t folder[MAX_PATH + 1] = {};
+  const UINT n = ::GetSystemDirectoryW(folder, MAX_PATH + 1);
+  if (n == 0 || n > MAX_PATH) return nullptr;
+  const std::wstring path = JoinPath(std::wstring(folder, n), name);
+  // Its own imports are searched for from its folder too.
+  return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 std::wstring StripQuotes(const std::wstring& path) {
   if (path.size() > 1 && path.front() == L'"' && path.back() == L'"') return path.substr(1, path.size() - 2);
   return path;

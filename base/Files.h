@@ -40,6 +40,10 @@ bool MakeTempFileName(const std::wstring& folder, const std::wstring& prefix, st
 bool GetFullPath(const std::wstring& path, std::wstring& full, size_t* fileNamePart);
 // The running executable's file name; empty when it cannot be had.
 std::wstring GetModuleFilePath();
+// Loads the system DLL |name| (a bare file name such as "version.dll") by
+// its full path in the system folder, never from anywhere else; null when it
+// is not there or |name| is not a bare file name. The caller frees it.
+HMODULE LoadSystemLibrary(const std::wstring& name);
 
 // Removes one pair of enclosing double quotes, when there is one.
 std::wstring StripQuotes(const std::wstring& path);

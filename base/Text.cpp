@@ -96,15 +96,22 @@ std::wstring AnsiToWide(const std::string& text) {
   return out;
 }
 
-std::string WideToAnsi(const std::wstring& text, char defaultChar) {
+std::string WideToAnsi(const std::wstring& text, char defaultChar) { return WideToCodePage(text, CP_ACP, defaultChar); }
+
+std::string WideToCodePage(const std::wstring& text, unsigned codePage, char defaultChar) {
   if (text.empty()) return std::string();
+  // The UTF-8 and UTF-7 code pages map every character and refuse a default
+  // character (the system's ANSI code page is UTF-8 when Windows is set to
+  // use it for worldwide language support).
+  const unsigned actual = codePage == CP_ACP ? ::GetACP() : codePage;
+  const bool takesDefault = actual != CP_UTF8 && actual != CP_UTF7;
   const char defaults[2] = {defaultChar, '\0'};
-  const char* def = defaultChar != 0 ? defaults : nullptr;
+  const char* def = defaultChar != 0 && takesDefault ? defaults : nullptr;
   const int len = static_cast<int>(text.size());
-  const int n = ::WideCharToMultiByte(CP_ACP, 0, text.data(), len, nullptr, 0, def, nullptr);
+  const int n = ::WideCharToMultiByte(codePage, 0, text.data(), len, nullptr, 0, def, nullptr);
   if (n <= 0) return std::string();
   std::string out(static_cast<size_t>(n), '\0');
-  if (::WideCharToMultiByte(CP_ACP, 0, text.data(), len, &out[0], n, def, nullptr) != n) return std::string();
+  if (::WideCharToMultiByte(codePage, 0, text.data(), len, &out[0], n, def, nullptr) != n) return std::string();
   return out;
 }
 

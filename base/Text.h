@@ -18,8 +18,11 @@ bool Utf8ToWide(const char* bytes, int count, std::wstring& out);
 std::wstring AnsiToWide(const std::string& text);
 
 // Converts UTF-16 to the system ANSI code page. When |defaultChar| is not 0,
-// characters the code page cannot show become it. Empty on failure.
+// characters the code page cannot show become it (the UTF-8 and UTF-7 code
+// pages show every character and take none). Empty on failure.
 std::string WideToAnsi(const std::wstring& text, char defaultChar);
+// WideToAnsi with the code page given (CP_ACP: the system's ANSI code page).
+std::string WideToCodePage(const std::wstring& text, unsigned codePage, char defaultChar);
 
 // --- Formatting --------------------------------------------------------------
 

@@ -18,7 +18,7 @@ elif [ ! -f "$build/CMakeCache.txt" ]; then
   echo "$build is not a configured build tree" >&2
   exit 1
 fi
-cmake --build "$build" --target decode_bench paint_bench startup_bench kimzu_fakes kimzu_ship >/dev/null
+cmake --build "$build" --target decode_bench paint_bench startup_bench answer_bench kimzu_fakes kimzu_ship >/dev/null
 report="$(mktemp)"
 trap 'tests/server/server.sh down "$build"; tests/wine.sh down "$build"; rm -f "$report"' EXIT
 tests/server/server.sh up "$build"
@@ -27,6 +27,8 @@ echo
 tests/wine.sh run "$build" "$build/bench/paint_bench.exe" | tee -a "$report"
 echo
 tests/wine.sh run "$build" "$build/bench/startup_bench.exe" | tee -a "$report"
+echo
+tests/wine.sh run "$build" "$build/bench/answer_bench.exe" | tee -a "$report"
 echo
 python3 bench/size_report.py "$build/ship" "$root" | tee -a "$report"
 echo

@@ -123,6 +123,21 @@ std::wstring BuildCookieHeader(const std::vector<CookieEntry>& jar, const std::w
   return header;
 }
 
+std::wstring CookieDebugText(const std::wstring& header) {
+  const size_t colon = header.find(L':');
+  const std::wstring name = colon == std::wstring::npos ? std::wstring(L"Cookie") : header.substr(0, colon);
+  std::wstring list = colon == std::wstring::npos ? std::wstring() : header.substr(colon + 1);
+  TrimLeft(list, kWhitespace);
+  int count = 0;
+  if (!list.empty()) {
+    count = 1;
+    for (wchar_t c : list) count += c == L';' ? 1 : 0;
+  }
+  std::wstring text;
+  FormatString(text, L"%ls: %d %ls\n", name.c_str(), count, count == 1 ? L"cookie" : L"cookies");
+  return text;
+}
+
 // --- Addresses and bodies ---------------------------------------------------------
 
 bool SplitUrl(const std::wstring& url, UrlParts& parts) {
@@ -138,12 +153,20 @@ bool SplitUrl(const std::wstring& url, UrlParts& parts) {
   parts.path = components.lpszUrlPath != nullptr ? std::wstring(components.lpszUrlPath) : std::wstring();
   parts.port = parts.secure ? 443 : 80;
   const std::wstring port = RegexFirstGroup(url, L":(\\d+)");
-  if (!port.empty()) parts.port = static_cast<unsigned short>(_wtoi(port.c_str()) & 0xFFFF);
+  if (!port.empty()) {
+    parts.port = static_cast<unsigned short>(_wtoi(port.c_str()) & 0xFFFF);
+  } else if (components.nPort != 0) {
+    // The text search found no number (it runs through the ANSI code page,
+    // which may not hold the address): the port the platform read, which is
+    // the scheme's when the address names none.
+    parts.port = components.nPort;
+  }
   return true;
 }
 
 DecodeResult DecodeBody(const unsigned char* data, size_t size, const std::wstring& contentEncoding,
-                        std::string& out, size_t maxOutput) {
+                        std::string& out, size_t maxOutput, bool* tooLarge) {
+  if (tooLarge != nullptr) *tooLarge = false;
   int windowBits;
   if (FindNoCase(contentEncoding, L"gzip") != std::wstring::npos) {
     windowBits = 15 + 32;  // zlib or gzip header, detected
@@ -186,7 +209,10 @@ DecodeResult DecodeBody(const unsigned char* data, size_t size, const std::wstri
     break;  // data error, dictionary needed, memory or stream error
   }
   inflateEnd(&stream);
-  if (result == kDecodeDone && out.size() > maxOutput) result = kDecodeFailed;
+  if (out.size() > maxOutput) {
+    result = kDecodeFailed;
+    if (tooLarge != nullptr) *tooLarge = true;
+  }
   if (result != kDecodeDone) out.clear();
   return result;
 }
@@ -285,6 +311,7 @@ MCWinHttp::AttemptState MCWinHttp::Attempt(bool& systemCookiesImported) {
   }
   statusText = L"正在进行 HTTP 组件初始化 ...";
   bodyDecoded = 0;
+  bodyTooLarge = 0;
   InternetHandle root;
   InternetHandle connect;
   InternetHandle request;
@@ -358,11 +385,14 @@ MCWinHttp::AttemptState MCWinHttp::Attempt(bool& systemCookiesImported) {
 
   if (!systemCookiesImported) {
     systemCookiesImported = true;
+    // The system store holds what the user's browser keeps (log-ins
+    // included): only a caller that trusts the server with them asks.
     std::wstring systemCookies;
-    if (ReadSystemCookies(url, systemCookies)) ParseCookies(systemCookies, host, cookies);
+    if (importSystemCookies && ReadSystemCookies(url, systemCookies)) ParseCookies(systemCookies, host, cookies);
   }
   for (const std::wstring& header : BuildRequestHeaders()) {
-    if (header.compare(0, 7, L"Cookie:") == 0 || header.empty()) ::OutputDebugStringW(header.c_str());
+    // The Cookie header's name and size only: other programs can read the debugger output.
+    if (header.compare(0, 7, L"Cookie:") == 0 || header.empty()) ::OutputDebugStringW(CookieDebugText(header).c_str());
     AddHeader(req, header);
   }
 
@@ -468,6 +498,8 @@ MCWinHttp::AttemptState MCWinHttp::ReadBody(void* handle) {
   // to the bytes received at the end.
   size_t room = 0;
   bool dropBody = false;
+  // The transfer's own limit (a buffer's size is an int).
+  const size_t limit = std::min<size_t>(maxBodyBytes, 0x7FFFFFFF);
   AttemptState state = kSucceeded;
   for (;;) {
     FormatString(statusText, L"正在接收数据(%d%%) ...", percent);
@@ -478,9 +510,10 @@ MCWinHttp::AttemptState MCWinHttp::ReadBody(void* handle) {
     }
     if (available == 0) break;
     const size_t needed = received + available;
-    if (needed > kMaxBodyBytes) {
-      state = kFailed;  // more than any answer of ours may be: keep none of it
+    if (needed > limit) {
+      state = kFailed;  // more than the answer may be: keep none of it
       dropBody = true;
+      bodyTooLarge = 1;
       break;
     }
     if (needed > room) {
@@ -488,7 +521,7 @@ MCWinHttp::AttemptState MCWinHttp::ReadBody(void* handle) {
       if (room == 0 && contentLength > 0 && static_cast<size_t>(contentLength) > grown) {
         grown = static_cast<size_t>(contentLength);
       }
-      if (grown > kMaxBodyBytes) grown = kMaxBodyBytes;
+      if (grown > limit) grown = limit;
       if (!body.Resize(static_cast<int>(grown))) {
         state = kFailed;  // no room for the answer: it is not delivered in part
         dropBody = true;
@@ -528,7 +561,11 @@ TSBuffer<unsigned char>& MCWinHttp::GetBody() {
   bodyDecoded = 1;
   if (body.size > 0) {
     std::string decoded;
-    if (DecodeBody(body.data, static_cast<size_t>(body.size), contentEncoding, decoded) == kDecodeDone &&
+    bool tooLarge = false;
+    const DecodeResult result =
+        DecodeBody(body.data, static_cast<size_t>(body.size), contentEncoding, decoded, maxBodyBytes, &tooLarge);
+    if (tooLarge) bodyTooLarge = 1;  // left as received, and marked
+    if (result == kDecodeDone &&
         body.Resize(static_cast<int>(decoded.size())) && !decoded.empty()) {
       std::memcpy(body.data, decoded.data(), decoded.size());
     }

@@ -46,6 +46,10 @@ void ParseCookies(const std::wstring& text, const std::wstring& host, std::vecto
 // when none does.
 std::wstring BuildCookieHeader(const std::vector<CookieEntry>& jar, const std::wstring& host);
 
+// The debugger line for the Cookie header |header|: its name and the number
+// of cookies it carries, never their values.
+std::wstring CookieDebugText(const std::wstring& header);
+
 // --- Addresses and bodies ---------------------------------------------------------
 
 // The parts of an address that a request needs.
@@ -73,8 +77,9 @@ enum DecodeResult {
 // Inflates a body sent with |contentEncoding| ("gzip" for gzip or zlib data,
 // "deflate" for raw deflate, both matched ignoring case). Data that ends
 // early decodes to what was there; output above |maxOutput| bytes fails.
+// |tooLarge|, when given, tells whether it failed for the size.
 DecodeResult DecodeBody(const unsigned char* data, size_t size, const std::wstring& contentEncoding,
-                        std::string& out, size_t maxOutput = kMaxBodyBytes);
+                        std::string& out, size_t maxOutput = kMaxBodyBytes, bool* tooLarge = nullptr);
 
 // --- MCWinHttp ---------------------------------------------------------------------
 
@@ -159,6 +164,9 @@ class MCWinHttp {
   unsigned char autoRemove = 1;    // hand the object to RemoveTask after Run
   std::wstring hostHeader;         // value of the "Host: " header
   unsigned char storeCookies = 0;  // copy setCookie into the system store
+  unsigned char importSystemCookies = 1;  // send the system store's cookies for the address
+  size_t maxBodyBytes = kMaxBodyBytes;    // largest body kept, received or decoded
+  unsigned char bodyTooLarge = 0;         // the last body went beyond maxBodyBytes
 
  private:
   static void ThreadProc(void* owner);

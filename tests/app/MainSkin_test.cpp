@@ -1396,8 +1396,8 @@ TEST(MainWindowSize, LayoutAndRoundedRegionAtThreeSizes) {
     const RECT inset = root->Inset();
     if (size.width == 0) {
       // Maximised: the window starts its sizing frame before the work
-      // area's top-left corner, and the root's inset takes that back on the
-      // left, top and right.
+      // area's top-left corner, and the root's inset takes back on each side
+      // what lies beyond the work area, no more.
       EXPECT_TRUE(::IsZoomed(hwnd));
       const int frame = work.left - window.left;
       EXPECT_GT(frame, 0);
@@ -1405,9 +1405,9 @@ TEST(MainWindowSize, LayoutAndRoundedRegionAtThreeSizes) {
       // The maximum track size is the work area plus the frame once.
       EXPECT_EQ(window.right, work.right);
       EXPECT_EQ(window.bottom, work.bottom);
-      EXPECT_EQ(inset.left, -window.top);
-      EXPECT_EQ(inset.top, -window.top);
-      EXPECT_EQ(inset.right, -window.top);
+      EXPECT_EQ(inset.left, frame);
+      EXPECT_EQ(inset.top, frame);
+      EXPECT_EQ(inset.right, 0);
       EXPECT_EQ(inset.bottom, 0);
       EXPECT_FALSE(main.ById(103)->IsVisible());
       EXPECT_TRUE(main.ById(104)->IsVisible());
@@ -2100,15 +2100,32 @@ TEST(MainWindowSize, MaximiseAndRestoreSwapTheButtonsAndSetTheInset) {
   ASSERT_NE(root, nullptr);
   TSControl* maximize = manager.ControlById(103);
   TSControl* restore = manager.ControlById(104);
-  ::SetWindowPos(hwnd, nullptr, -6, -6, 1022, 600, SWP_NOZORDER | SWP_NOACTIVATE);
-  ::SendMessageW(hwnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1022, 600));
-  EXPECT_FALSE(maximize->IsVisible());
-  EXPECT_TRUE(restore->IsVisible());
-  RECT inset = root->Inset();
-  EXPECT_EQ(inset.left, 6);
-  EXPECT_EQ(inset.top, 6);
-  EXPECT_EQ(inset.right, 6);
-  EXPECT_EQ(inset.bottom, 0);
+  // The inset takes back on each side what lies beyond the work area:
+  // placed past it by 2, 1, 1 and 1 pixels, and as the maximum track size
+  // ends a maximised window, at the right and bottom edges.
+  RECT work = {};
+  ASSERT_TRUE(::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  const struct {
+    RECT beyond;  // how far the window passes each edge of the work area
+  } places[] = {{{2, 1, 1, 1}}, {{3, 3, 0, 0}}};
+  RECT inset = {};
+  for (const auto& p : places) {
+    const RECT want = {work.left - p.beyond.left, work.top - p.beyond.top, work.right + p.beyond.right,
+                       work.bottom + p.beyond.bottom};
+    ::SetWindowPos(hwnd, nullptr, want.left, want.top, want.right - want.left, want.bottom - want.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT got = {};
+    ::GetWindowRect(hwnd, &got);
+    ASSERT_TRUE(::EqualRect(&got, &want)) << got.left << "," << got.top << "," << got.right << "," << got.bottom;
+    ::SendMessageW(hwnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(want.right - want.left, want.bottom - want.top));
+    EXPECT_FALSE(maximize->IsVisible());
+    EXPECT_TRUE(restore->IsVisible());
+    inset = root->Inset();
+    EXPECT_EQ(inset.left, p.beyond.left);
+    EXPECT_EQ(inset.top, p.beyond.top);
+    EXPECT_EQ(inset.right, p.beyond.right);
+    EXPECT_EQ(inset.bottom, p.beyond.bottom);
+  }
   ::SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(1022, 600));
   EXPECT_TRUE(maximize->IsVisible());
   EXPECT_FALSE(restore->IsVisible());

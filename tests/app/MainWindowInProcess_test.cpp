@@ -10,11 +10,15 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/Settings.h"
 #include "app/VelmoWnd.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
+#include "ui/controls/Container.h"
+#include "ui/core/AnimationManager.h"
 #include "ui/core/Control.h"
 #include "ui/core/ResourceCache.h"
 
@@ -63,10 +67,24 @@ class WatchedWindow : public TSVelmoWnd {
   std::vector<Show> shows;
   bool holdSysCommands = false;        // note system commands instead of carrying them out
   std::vector<WPARAM> sysCommands;     // those noted
+  // The shell calls of the update prompt, noted here instead of made; they
+  // outlive the object, which a call may delete.
+  static std::vector<std::wstring> shellCalls;
+  // Each shell call posts WM_CLOSE to the window and dispatches this
+  // thread's messages for a while, as a slow shell call may.
+  bool closeInShellCall = false;
+
+ protected:
+  void RunUpdater(const std::wstring& updater) override { SlowShellCall(L"run " + updater); }
+  void OpenAddress(const std::wstring& address) override { SlowShellCall(L"open " + address); }
 
  private:
+  void SlowShellCall(const std::wstring& what);
+
   int* deletions_;
 };
+
+std::vector<std::wstring> WatchedWindow::shellCalls;
 
 // Dispatches this thread's messages until |done| holds or |timeoutMs| passes.
 // A WM_QUIT is taken out of the queue and its exit code noted.
@@ -88,6 +106,26 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs, int* quitCode
   }
 }
 
+void WatchedWindow::SlowShellCall(const std::wstring& what) {
+  shellCalls.push_back(what);
+  if (!closeInShellCall) return;
+  const HWND hwnd = this->hwnd();
+  ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  // The object may be gone from here on: nothing of it is touched.
+  MSG msg;
+  const DWORD start = ::GetTickCount();
+  while (::GetTickCount() - start < 300) {
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        ::PostQuitMessage(static_cast<int>(msg.wParam));  // left for the caller's loop
+        return;
+      }
+      ::DispatchMessageW(&msg);
+    }
+    ::Sleep(10);
+  }
+}
+
 class MainWindowInProcessTest : public ::testing::Test {
  protected:
   MainWindowInProcessTest()
@@ -103,6 +141,7 @@ class MainWindowInProcessTest : public ::testing::Test {
     if (hwnd_ == nullptr) delete window_;  // still the creator's when no window came
     ASSERT_NE(nullptr, hwnd_);
     ::KillTimer(hwnd_, TSVelmoWnd::kUpdateStartTimer);  // no query to the server
+    WatchedWindow::shellCalls.clear();
   }
 
   void TearDown() override {
@@ -250,6 +289,61 @@ void CALLBACK CloseMainWhenTheDialogShows(HWND, UINT, UINT_PTR id, DWORD) {
   ::PostMessageW(g_mainToClose, WM_CLOSE, 0, 0);
 }
 
+// The RGB of pixel (x, y) of a top-down 32-bit DIB section, or 0xFFFFFFFF
+// outside it.
+DWORD BufferPixel(HBITMAP bitmap, int x, int y) {
+  DIBSECTION dib = {};
+  if (::GetObjectW(bitmap, sizeof(dib), &dib) != sizeof(dib) || dib.dsBm.bmBits == nullptr) return 0xFFFFFFFF;
+  if (x < 0 || y < 0 || x >= dib.dsBm.bmWidth || y >= dib.dsBm.bmHeight) return 0xFFFFFFFF;
+  ::GdiFlush();
+  return static_cast<const DWORD*>(dib.dsBm.bmBits)[y * dib.dsBm.bmWidth + x] & 0x00FFFFFF;
+}
+
+TEST_F(MainWindowInProcessTest, MaximisedByTheSystemTheSkinFillsTheWorkAreaToEveryEdge) {
+  ::SendMessageW(hwnd_, WM_COMMAND, TSVelmoWnd::kShowCommand, 0);
+  PumpUntil([] { return false; }, 50);
+  // Maximised by the system: sized and placed from the window's answer to
+  // WM_GETMINMAXINFO, then laid out and painted. Only the paint is let
+  // through: without a window manager on the test display the X server
+  // later reports the window's old size back, which no desktop does.
+  ::ShowWindow(hwnd_, SW_MAXIMIZE);
+  ::UpdateWindow(hwnd_);
+  ASSERT_TRUE(::IsZoomed(hwnd_));
+  RECT window = {};
+  ::GetWindowRect(hwnd_, &window);
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof(monitor);
+  ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &monitor));
+  const RECT work = monitor.rcWork;
+  // The work area in client coordinates (the window has no native frame).
+  const RECT area = {work.left - window.left, work.top - window.top, work.right - window.left,
+                     work.bottom - window.top};
+  // The skin's root sits exactly on the work area.
+  TSControl* root = window_->manager().ControlById(216);
+  ASSERT_NE(root, nullptr);
+  TSControl* content = root->CastTo(kTypeContainer);
+  ASSERT_NE(content, nullptr);
+  const RECT placed = root->GetRect();
+  const RECT inset = static_cast<TSContainer*>(content)->Inset();
+  const RECT inner = {placed.left + inset.left, placed.top + inset.top, placed.right - inset.right,
+                      placed.bottom - inset.bottom};
+  EXPECT_TRUE(::EqualRect(&inner, &area)) << inner.left << "," << inner.top << "," << inner.right << ","
+                                          << inner.bottom;
+  // And its pixels reach every edge of the work area: nothing there is left
+  // unpainted (black), all along each edge between the rounded corners.
+  const HBITMAP buffer = window_->manager().offscreenBitmap();
+  ASSERT_NE(buffer, nullptr);
+  const int steps = 16;
+  for (int i = 1; i < steps; ++i) {
+    const int x = area.left + (area.right - 1 - area.left) * i / steps;
+    const int y = area.top + (area.bottom - 1 - area.top) * i / steps;
+    EXPECT_NE(BufferPixel(buffer, x, area.top), 0u) << "top edge at x " << x;
+    EXPECT_NE(BufferPixel(buffer, x, area.bottom - 1), 0u) << "bottom edge at x " << x;
+    EXPECT_NE(BufferPixel(buffer, area.left, y), 0u) << "left edge at y " << y;
+    EXPECT_NE(BufferPixel(buffer, area.right - 1, y), 0u) << "right edge at y " << y;
+  }
+}
+
 TEST_F(MainWindowInProcessTest, DestroyedWhileTheUpdateDialogRunsIsDeletedOnceAndStartsNothing) {
   SoftUpdateInfo offer;
   offer.version = L"1.0.0.10";
@@ -272,6 +366,143 @@ TEST_F(MainWindowInProcessTest, DestroyedWhileTheUpdateDialogRunsIsDeletedOnceAn
   // Nothing was started for the offer: neither the updater nor the home page.
   EXPECT_TRUE(kimzu_test::ReadLogLines(log_).empty());
 }
+
+// --- The update prompt cannot be entered twice or without an offer -----------------------
+
+// Posts the prompt's arming message and timer 1001 to |hwnd| from another
+// thread, as any program could.
+void PostPromptFromAnotherThread(HWND hwnd) {
+  std::thread other([hwnd] {
+    ::PostMessageW(hwnd, TSVelmoWnd::kArmPromptTimer, 0, 0);
+    ::PostMessageW(hwnd, WM_TIMER, TSVelmoWnd::kUpdatePromptTimer, 0);
+  });
+  other.join();
+}
+
+// The visible update dialogs of this process.
+std::vector<HWND> UpdateDialogs() {
+  std::vector<HWND> found;
+  for (HWND hwnd : kimzu_test::ProcessWindows(::GetCurrentProcessId(), true)) {
+    wchar_t title[64] = {};
+    ::GetWindowTextW(hwnd, title, 64);
+    if (kimzu_test::ClassOf(hwnd) == L"#32770" && std::wstring(title) == L"更新提示") found.push_back(hwnd);
+  }
+  return found;
+}
+
+// What the dialog watcher below saw and did.
+struct DialogWatch {
+  HWND main = nullptr;
+  bool rearm = false;       // post the prompt again once the dialog is up
+  DWORD rearmedAt = 0;      // when it did (0: not yet)
+  size_t mostDialogs = 0;   // the most dialogs open at once
+  int ticks = 0;
+};
+DialogWatch g_watch;
+
+// Watches for update dialogs from a thread timer (it also runs inside the
+// dialog's modal loop). Without |rearm| every dialog is declined at once;
+// with it, the prompt is posted again from another thread while the dialog
+// is open, and after a while every dialog is declined.
+void CALLBACK WatchDialogs(HWND, UINT, UINT_PTR, DWORD) {
+  ++g_watch.ticks;
+  const std::vector<HWND> dialogs = UpdateDialogs();
+  if (dialogs.size() > g_watch.mostDialogs) g_watch.mostDialogs = dialogs.size();
+  if (dialogs.empty()) return;
+  if (g_watch.rearm && g_watch.rearmedAt == 0) {
+    PostPromptFromAnotherThread(g_watch.main);
+    PostPromptFromAnotherThread(g_watch.main);
+    g_watch.rearmedAt = ::GetTickCount();
+    return;
+  }
+  if (g_watch.rearm && ::GetTickCount() - g_watch.rearmedAt < 600) return;
+  for (HWND dialog : dialogs) ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST_F(MainWindowInProcessTest, ThePromptWithoutAnOfferIsIgnored) {
+  g_watch = DialogWatch();
+  g_watch.main = hwnd_;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &WatchDialogs);
+  ASSERT_NE(0u, timer);
+  PostPromptFromAnotherThread(hwnd_);
+  PumpUntil([] { return false; }, 300);
+  PostPromptFromAnotherThread(hwnd_);
+  PumpUntil([] { return g_watch.ticks > 20; }, 3000);
+  ::KillTimer(nullptr, timer);
+  EXPECT_EQ(0u, g_watch.mostDialogs);
+  EXPECT_TRUE(WatchedWindow::shellCalls.empty());
+  EXPECT_TRUE(::IsWindow(hwnd_));  // nothing asked, nothing closed
+  EXPECT_EQ(0, deletions_);
+  ::DestroyWindow(hwnd_);
+  EXPECT_EQ(1, deletions_);
+}
+
+TEST_F(MainWindowInProcessTest, ThePromptPostedAgainWhileTheDialogIsOpenIsIgnored) {
+  SoftUpdateInfo offer;
+  offer.version = L"1.0.0.10";
+  g_watch = DialogWatch();
+  g_watch.main = hwnd_;
+  g_watch.rearm = true;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &WatchDialogs);
+  ASSERT_NE(0u, timer);
+  window_->OnUpdateFound(0, std::wstring(), offer);
+
+  int quitCode = -1;
+  ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(hwnd_) && deletions_ > 0; }, 20000, &quitCode));
+  PumpUntil([] { return false; }, 300, &quitCode);
+  ::KillTimer(nullptr, timer);
+  EXPECT_NE(0u, g_watch.rearmedAt);  // the dialog was up and the prompt was posted again
+  EXPECT_EQ(1u, g_watch.mostDialogs);
+  EXPECT_EQ(1, deletions_);
+  EXPECT_EQ(0, quitCode);
+  EXPECT_TRUE(WatchedWindow::shellCalls.empty());  // declined: nothing started
+}
+
+// One accepted offer whose shell call sees the window closed under it.
+struct ShellCallCase {
+  const char* name;
+  int action;
+  bool updaterPresent;
+  const wchar_t* call;  // the start of the one shell call made
+};
+
+class CloseDuringShellCallTest : public MainWindowInProcessTest,
+                                 public ::testing::WithParamInterface<ShellCallCase> {};
+
+TEST_P(CloseDuringShellCallTest, DeletesTheWindowOnceAfterTheCall) {
+  const ShellCallCase& c = GetParam();
+  // Accepted without asking.
+  ::CreateDirectoryW(AppDataVelmo().c_str(), nullptr);
+  ASSERT_TRUE(kimzu_test::WriteWholeFile(AppDataVelmo() + L"\\set.ini", "[General]\r\nCheckUpdateAutoDown=1\r\n"));
+  const std::wstring updater = GetUpdaterProgramPath();
+  if (c.updaterPresent) {
+    ASSERT_TRUE(::CopyFileW(kimzu_test::BuildPath("tests/fakes/VelmoUpdater.exe").c_str(), updater.c_str(), FALSE));
+  } else {
+    ::DeleteFileW(updater.c_str());
+  }
+  SoftUpdateInfo offer;
+  offer.version = L"1.0.0.10";
+  offer.action = c.action;
+  offer.link = L"http://127.0.0.1/link";
+  window_->closeInShellCall = true;
+  window_->OnUpdateFound(0, std::wstring(), offer);
+
+  int quitCode = -1;
+  const bool ended = PumpUntil([&] { return !::IsWindow(hwnd_) && deletions_ > 0; }, 10000, &quitCode);
+  PumpUntil([] { return false; }, 300, &quitCode);
+  ::DeleteFileW(updater.c_str());
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(1, deletions_);
+  EXPECT_EQ(0, quitCode);
+  ASSERT_EQ(1u, WatchedWindow::shellCalls.size());
+  EXPECT_EQ(0u, WatchedWindow::shellCalls[0].find(c.call)) << kimzu_test::ToUtf8(WatchedWindow::shellCalls[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, CloseDuringShellCallTest,
+    ::testing::Values(ShellCallCase{"Updater", 0, true, L"run "}, ShellCallCase{"HomePage", 0, false, L"open http://"},
+                      ShellCallCase{"Link", 1, false, L"open http://127.0.0.1/link"}),
+    [](const ::testing::TestParamInfo<ShellCallCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace Tessera

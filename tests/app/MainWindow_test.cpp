@@ -249,15 +249,22 @@ class MainWindowButtonsTest : public MainWindowTest {
 
   // Where window button |id| is, in client coordinates: at the right end of
   // the title row, inside the window's 1-pixel frame and, when maximised,
-  // inside the inset (minus the window's top) that keeps it on screen. The
-  // close button is 44 wide, the others 32; restore takes maximise's place.
+  // inside the inset that keeps it on the work area (on each side what the
+  // window has beyond it). The close button is 44 wide, the others 32;
+  // restore takes maximise's place.
   static RECT ButtonRect(HWND main, int id) {
     RECT client, window;
     ::GetClientRect(main, &client);
     ::GetWindowRect(main, &window);
-    const int inset = ::IsZoomed(main) ? -window.top : 0;
-    const int right = client.right - inset - 1;
-    const int top = inset + 1;
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    ::GetMonitorInfoW(::MonitorFromWindow(main, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& work = monitor.rcWork;
+    const bool zoomed = ::IsZoomed(main) != FALSE;
+    const int topInset = zoomed ? std::max(0, static_cast<int>(work.top - window.top)) : 0;
+    const int rightInset = zoomed ? std::max(0, static_cast<int>(window.right - work.right)) : 0;
+    const int right = client.right - rightInset - 1;
+    const int top = topInset + 1;
     if (id == kCloseButton) return RECT{right - 44, top, right, top + 24};
     if (id == kMinimizeButton) return RECT{right - 108, top, right - 76, top + 24};
     return RECT{right - 76, top, right - 44, top + 24};

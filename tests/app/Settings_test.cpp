@@ -51,6 +51,14 @@ TEST_F(SettingsTest, PathsAreBuiltFromAppDataAndTheProgramFolder) {
   EXPECT_EQ(L"1.0.0.1", GetClientVersion());
 }
 
+TEST(InstallFolderProgram, AnUnknownFolderHasNoPrograms) {
+  EXPECT_EQ(L"C:\\Velmo\\Velmo.exe", InstallFolderProgram(L"C:\\Velmo\\", L"Velmo.exe"));
+  // Not the bare name, which the shell would look for in the current folder
+  // and the PATH.
+  EXPECT_EQ(L"", InstallFolderProgram(L"", L"VelmoUpdater.exe"));
+  EXPECT_EQ(L"", InstallFolderProgram(L"", L"Velmo.exe"));
+}
+
 TEST_F(SettingsTest, MissingFileGivesTheDefaults) {
   ASSERT_FALSE(FileOrFolderExists(GetDataFolder()));
   EXPECT_FALSE(ReadCheckUpdateAutoDown());

@@ -12,6 +12,7 @@
 
 #include "base/Files.h"
 #include "app/Settings.h"
+#include "net/SystemCookies.h"
 #include "net/WinHttpManager.h"
 #include "tests/support/TestSupport.h"
 
@@ -202,6 +203,10 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"Gzip", "1.0.0.1", kLf, "gzip", false, L"update", L"2.0.0.0"},
         AnswerCase{"Deflate", "1.0.0.1", kLf, "deflate", false, L"update", L"2.0.0.0"},
         AnswerCase{"ReaderWithoutVersion", "none", "[velmo]\r\nVersion=0.1\r\nurl=u\r\n", "", false, L"none", L""},
+        AnswerCase{"ReaderVersionWithCommas", "commas", "[velmo]\r\nVersion=1.0.0.3\r\nurl=u\r\n", "", false,
+                   L"update", L"1.0.0.3"},
+        AnswerCase{"SameVersionWithCommas", "commas", "[velmo]\r\nVersion=1.0.0.2\r\nurl=u\r\n", "", false,
+                   L"none", L""},
         AnswerCase{"ReaderMissing", "", "[velmo]\r\nVersion=1.0\r\nurl=u\r\n", "", false, L"update", L"1.0"},
         AnswerCase{"BetaReadsBetaSections", "1.0.0.1",
                    "[velmo]\r\nVersion=1.0.0.1\r\nurl=u\r\n[Batevelmo]\r\nVersion=3.0\r\nurl=u\r\n", "", true,
@@ -220,6 +225,21 @@ TEST_F(UpdateCheckerTest, ChineseNotesPassThroughTheAnsiCodePage) {
   ASSERT_EQ(1u, owner_.offers.size());
   EXPECT_EQ(L"2026\x5E74" L"12\x6708", owner_.offers[0].date);
   EXPECT_EQ(L"        1.\x4FEE\x590D\x95EE\x9898\r\n        2.\x65B0\x589E\x4E66\x67B6\r\n", owner_.offers[0].notes);
+}
+
+TEST_F(UpdateCheckerTest, TheSystemsCookiesForTheServerAreNotSent) {
+  // A persistent cookie of the update host, as a browser keeps a log-in.
+  const std::wstring host = L"https://127.0.0.1:9090/";
+  ASSERT_TRUE(Tessera::StoreSystemCookie(host, L"velmo_login=secret; expires=Fri, 01-Jan-2038 00:00:00 GMT"));
+  std::wstring stored;
+  ASSERT_TRUE(Tessera::ReadSystemCookies(MCUpdateChecker::QueryAddress(), stored));
+  QueueAnswer(kOffer);
+  CheckAndWait();
+  Tessera::StoreSystemCookie(host, L"velmo_login=; expires=Sat, 01-Jan-2000 00:00:00 GMT");
+  ASSERT_EQ(1u, owner_.reports.size());
+  const auto records = ServerRecords("update");
+  ASSERT_EQ(1u, records.size());
+  EXPECT_EQ("", records[0].HeaderStartingWith("Cookie")) << records[0].AllHeaders();
 }
 
 TEST_F(UpdateCheckerTest, SilentCheckWritesTheDateButReportsNothing) {
@@ -245,6 +265,30 @@ TEST_F(UpdateCheckerTest, FailedQueriesAreSilentAndLeaveTheDateAlone) {
   EXPECT_TRUE(owner_.reports.empty());
   EXPECT_EQ(12345, LastCheck());
   EXPECT_EQ(answerFilesBefore_, CountAnswerFiles());
+}
+
+TEST_F(UpdateCheckerTest, AnAnswerOverOneMebibyteIsAFailedQuery) {
+  ::WritePrivateProfileStringW(L"General", L"LastCheckUpdateDate", L"12345", Tessera::GetSettingsFilePath().c_str());
+  // An offer padded to just over 1 MiB, plain and gzip-encoded (received
+  // small, decoded large).
+  std::string big = kOffer;
+  while (big.size() <= (1u << 20)) big += "padding line of the release notes\r\n";
+  for (const char* encoding : {"", "gzip"}) {
+    SCOPED_TRACE(encoding);
+    ServerControl("GET", "/_control/reset?tag=update");
+    QueueAnswer(big, encoding);
+    CheckAndWait();
+    EXPECT_EQ(1u, ServerRecords("update").size());
+  }
+  EXPECT_TRUE(owner_.reports.empty());
+  EXPECT_EQ(12345, LastCheck());
+  // Just under the limit the same offer is read.
+  big.resize((1u << 20) - 64);
+  ServerControl("GET", "/_control/reset?tag=update");
+  QueueAnswer(big, "gzip");
+  CheckAndWait();
+  ASSERT_EQ(1u, owner_.reports.size());
+  EXPECT_EQ(L"update", owner_.reports[0]);
 }
 
 TEST_F(UpdateCheckerTest, SecondCheckWhileTheFirstRunsReportsOnlyTheSecond) {

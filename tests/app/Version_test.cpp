@@ -34,7 +34,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompareVersionsTest,
                                            VersionCase{L"1.x.5", L"1.0.4", kFirstIsNewer},
                                            VersionCase{L"", L"0.0.1", kVersionsEqual},
                                            VersionCase{L"-1.0", L"0.0", kFirstIsOlder},
-                                           VersionCase{L"99999999999.0", L"2147483647.1", kFirstIsOlder}),
+                                           VersionCase{L"99999999999.0", L"2147483647.1", kFirstIsOlder},
+                                           // Old resource templates write versions with commas.
+                                           VersionCase{L"1.0.0.3", L"1, 0, 0, 2", kFirstIsNewer},
+                                           VersionCase{L"1, 0, 0, 3", L"1, 0, 0, 2", kFirstIsNewer},
+                                           VersionCase{L"1.0.0.1", L"1, 0, 0, 2", kFirstIsOlder},
+                                           VersionCase{L"1,0,0,2", L"1.0.0.2", kVersionsEqual},
+                                           VersionCase{L"2.0", L"1 ,9", kFirstIsNewer},
+                                           VersionCase{L"1.2,5", L"1,2.4", kFirstIsNewer}),
                          [](const ::testing::TestParamInfo<VersionCase>& info) {
                            return "Case" + std::to_string(info.index);
                          });
@@ -46,7 +53,7 @@ struct RecordCase {
 
 TEST(GetFileVersionString, ReadsTheFakesVersionRecords) {
   for (const RecordCase& c : {RecordCase{"velmo-1.0.0.1", L"1.0.0.1"}, RecordCase{"velmo-2.5.3.10", L"2.5.3.10"},
-                              RecordCase{"velmo-none", L""}}) {
+                              RecordCase{"velmo-none", L""}, RecordCase{"velmo-commas", L"1, 0, 0, 2"}}) {
     const std::wstring exe = kimzu_test::BuildPath(std::string("tests/fakes/") + c.folder + "/Velmo.exe");
     EXPECT_EQ(c.fileVersion, GetFileVersionString(exe, L"FileVersion")) << c.folder;
   }

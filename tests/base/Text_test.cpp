@@ -73,6 +73,34 @@ TEST(AnsiConversion, RoundTripsAsciiAndMapsUnknownCharactersToDefault) {
   }
 }
 
+struct CodePageCase {
+  const char* name;
+  unsigned codePage;
+  std::wstring text;
+  std::string expected;
+};
+
+class WideToCodePageTest : public ::testing::TestWithParam<CodePageCase> {};
+
+// The UTF-8 and UTF-7 code pages (the system's when Windows is set to "use
+// Unicode UTF-8 for worldwide language support") reject a default character;
+// the text must still come through.
+TEST_P(WideToCodePageTest, Converts) {
+  const CodePageCase& c = GetParam();
+  EXPECT_EQ(c.expected, WideToCodePage(c.text, c.codePage, '_'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WideToCodePageTest,
+    ::testing::Values(CodePageCase{"Utf8Address", 65001, L"https://127.0.0.1:9090/pc/?v=1", "https://127.0.0.1:9090/pc/?v=1"},
+                      CodePageCase{"Utf8Chinese", 65001, L"a\x4F60z", "a\xE4\xBD\xA0z"},
+                      CodePageCase{"Utf7", 65000, L"v1.0 abc", "v1.0 abc"},
+                      CodePageCase{"ChineseMapped", 936, L"a\x4F60z", "a\xC4\xE3z"},
+                      CodePageCase{"ChineseUnmappable", 936, L"a\x0E01z", "a_z"},
+                      CodePageCase{"Latin", 1252, L"\x00E9\x4F60", "\xE9_"},
+                      CodePageCase{"Empty", 65001, L"", ""}),
+    [](const ::testing::TestParamInfo<CodePageCase>& info) { return std::string(info.param.name); });
+
 // --- FormatString ------------------------------------------------------------------
 
 TEST(FormatString, FormatsShortText) {

@@ -219,6 +219,27 @@ TEST_F(WinHttpTest, CookiesFromAnswersAndFromTheSystemStore) {
   EXPECT_NE(std::wstring::npos, system.find(L"sid=7")) << system;
 }
 
+TEST_F(WinHttpTest, SystemCookiesOnlyWhenTheCallerAsks) {
+  const std::wstring first = Url("cookie", false);
+  ASSERT_TRUE(StoreSystemCookie(first, L"login=secret; expires=Fri, 01-Jan-2038 00:00:00 GMT"));
+  transfer_.importSystemCookies = 0;
+  receiver_.next = {Url("echo", false)};
+  ASSERT_TRUE(transfer_.Run(first, L"", false, 0));
+
+  const auto records = ServerRecords(tag_);
+  ASSERT_EQ(2u, records.size());
+  EXPECT_EQ("", records[0].HeaderStartingWith("Cookie")) << records[0].AllHeaders();
+  // What the server set within the exchange still goes back to it.
+  EXPECT_TRUE(records[1].HasHeaderLine("Cookie: sid=7; path=/; theme=dark")) << records[1].AllHeaders();
+  StoreSystemCookie(first, L"login=; expires=Sat, 01-Jan-2000 00:00:00 GMT");
+}
+
+TEST(CookieDebugText, NamesTheHeaderAndCountsTheCookiesWithoutTheirValues) {
+  EXPECT_EQ(L"Cookie: 3 cookies\n", CookieDebugText(L"Cookie: sid=7; path=/; login=secret"));
+  EXPECT_EQ(L"Cookie: 1 cookie\n", CookieDebugText(L"Cookie: login=secret"));
+  EXPECT_EQ(L"Cookie: 0 cookies\n", CookieDebugText(L""));
+}
+
 // Outcome of one scenario: success, status and body (before and after decoding).
 struct StatusCase {
   const char* scenario;
@@ -411,6 +432,34 @@ TEST_F(WinHttpTest, BodyThatCannotBeHeldFailsTheAttemptAndKeepsNothing) {
     EXPECT_EQ(ServerText(), receiver_.finished[1].body);
     EXPECT_EQ(static_cast<int>(ServerText().size()), transfer_.body.size);
   }
+}
+
+TEST_F(WinHttpTest, BodyLimitOfTheTransferAppliesToTheReceivedAndTheDecodedBody) {
+  transfer_.maxBodyBytes = 1000;  // the text has 4800 bytes
+  // Received beyond the limit: the attempt fails and keeps nothing.
+  for (const char* scenario : {"plain", "nolength", "chunks"}) {
+    SCOPED_TRACE(scenario);
+    receiver_.finished.clear();
+    EXPECT_FALSE(transfer_.Run(Url(scenario), L"", false, 0));
+    ASSERT_EQ(1u, receiver_.finished.size());
+    EXPECT_TRUE(receiver_.finished[0].failed);
+    EXPECT_EQ(0, transfer_.body.size);
+    EXPECT_EQ(1, transfer_.bodyTooLarge);
+  }
+  // Received within it, decoded beyond it: marked, and left as received.
+  receiver_.finished.clear();
+  ASSERT_TRUE(transfer_.Run(Url("gzip"), L"", false, 0));
+  const int received = transfer_.body.size;
+  EXPECT_GT(received, 0);
+  EXPECT_LE(received, 1000);
+  EXPECT_EQ(1, transfer_.bodyTooLarge);
+  EXPECT_EQ(received, transfer_.GetBody().size);
+  EXPECT_EQ(0x1f, transfer_.body.data[0]);
+  // Within the limit both ways: the mark is cleared.
+  transfer_.maxBodyBytes = 5000;
+  ASSERT_TRUE(transfer_.Run(Url("gzip"), L"", false, 0));
+  EXPECT_EQ(ServerText(), transfer_.GetBodyText());
+  EXPECT_EQ(0, transfer_.bodyTooLarge);
 }
 
 TEST_F(WinHttpTest, UnusableAddressesFail) {

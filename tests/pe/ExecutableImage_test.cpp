@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/DelayLoad.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -247,6 +248,11 @@ TEST(ExecutableImage, KimzuRunsOnWindowsXpSp3) {
     for (const auto& import : facts.imports) EXPECT_NE(wanted.first, Lower(import.first)) << import.second;
   }
   for (const std::string& slot : facts.unsetDelaySlots) ADD_FAILURE() << "delay-load slot not set: " << slot;
+  // Every delay-loaded function has a stand-in that fails it when its DLL or
+  // the function cannot be had (the failure hook hands it to the helper).
+  for (const auto& import : facts.delayImports) {
+    EXPECT_NE(nullptr, Tessera::DelayLoadFallback(import.second.c_str())) << import.first << "!" << import.second;
+  }
   // The delay-load helper's own imports are ordinary ones (checked above).
   for (const char* helperImport : {"LoadLibraryA", "GetProcAddress"}) {
     EXPECT_TRUE(std::any_of(facts.imports.begin(), facts.imports.end(),

@@ -8,9 +8,11 @@ their order and spelling, body). Requests are answered by scenario:
   /pc/upgrade/pc/...             the update query: the next queued answer
                                  (the last one stays), recorded under "update"
   /_control/update?status=&encoding=&delay_ms=   (POST) queue an update
-                                 answer (encoding gzip, deflate, endless, bomb,
-                                 drop: cut the connection without answering, or
-                                 stall: keep it open and never answer)
+                                 answer (encoding gzip, deflate, endless, bomb
+                                 [&bomb_mib=N: inflates to N MiB, 100 by default],
+                                 big [&bytes=N: N bytes of plain text instead of
+                                 the body], drop: cut the connection without
+                                 answering, or stall: keep it open and never answer)
                                  answer whose body is the request body
   /_control/records?tag=<tag>    the records of <tag> (see format below)
   /_control/reset[?tag=<tag>]    forget the records of <tag> ("update" also drops
@@ -180,8 +182,10 @@ class Handler(socketserver.StreamRequestHandler):
             self.endless(headers)
             return
         elif encoding == "bomb":
-            self.send(200, headers + ["Content-Encoding: gzip"], bomb())
+            self.send(200, headers + ["Content-Encoding: gzip"], bomb(int(answer.get("bomb_mib", "100"))))
             return
+        elif encoding == "big":
+            body = big_text(int(answer.get("bytes", "1048576")))
         elif encoding == "drop":
             # No answer at all: the connection is cut as if the server were gone.
             sock = self.connection
@@ -283,12 +287,19 @@ class Handler(socketserver.StreamRequestHandler):
             self.send(404, [], b"unknown scenario")
 
 
-_BOMB = None
+_BOMB = {}
 _BIG = {}
+_TEXT = {}
 
 
 def big_text(size):
     """Text that compresses about as well as a real document (roughly 4:1)."""
+    if size not in _TEXT:
+        _TEXT[size] = make_big_text(size)
+    return _TEXT[size]
+
+
+def make_big_text(size):
     lines = []
     total = 0
     i = 0
@@ -306,14 +317,13 @@ def big_gzip(size):
     return _BIG[size]
 
 
-def bomb():
-    """A small gzip body that inflates to 100 MiB of zeros."""
-    global _BOMB
-    if _BOMB is None:
+def bomb(mib=100):
+    """A small gzip body that inflates to |mib| MiB of zeros."""
+    if mib not in _BOMB:
         c = zlib.compressobj(9, zlib.DEFLATED, 31)
         chunk = b"\0" * (1 << 20)
-        _BOMB = b"".join(c.compress(chunk) for _ in range(100)) + c.flush()
-    return _BOMB
+        _BOMB[mib] = b"".join(c.compress(chunk) for _ in range(mib)) + c.flush()
+    return _BOMB[mib]
 
 
 class Server(socketserver.ThreadingTCPServer):

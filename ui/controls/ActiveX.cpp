@@ -958,7 +958,8 @@ LRESULT TSActiveX::FilterMessage(UINT message, WPARAM wParam, LPARAM lParam, boo
   TSComPtr<IOleInPlaceObjectWindowless> keep(object);
   object->AddRef();
   const HRESULT hr = object->OnWindowMessage(message, wParam, lParam, &result);
-  if (SUCCEEDED(hr) && markHandled) handled = true;
+  // Only S_OK means the control processed it; S_FALSE leaves it to the window.
+  if (hr == S_OK && markHandled) handled = true;
   return result;
 }
 

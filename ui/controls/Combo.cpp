@@ -108,6 +108,8 @@ bool TSCombo::OpenDropDown() {
   const RECT screen = {corner.x, corner.y, ClampToInt(corner.x + std::max<int64_t>(width, 0)),
                        ClampToInt(corner.y + std::max<int64_t>(height, 0))};
 
+  // The list takes the keyboard, and the window's control focus goes with it.
+  refocusOnClose_ = manager_->FocusedControl() == this;
   std::unique_ptr<TSComboWnd> window(new TSComboWnd(this, std::move(layout)));
   dropWindow_ = window.get();
   const std::weak_ptr<char> alive = LifeToken();
@@ -141,7 +143,16 @@ void TSCombo::DropDownGone(TSComboWnd* window) {
   if (dropWindow_ != window) return;
   dropWindow_ = nullptr;
   state_ &= ~kStatePushed;
-  if (!destroying_) Invalidate();
+  if (destroying_) return;
+  Invalidate();
+  // The focus comes back to the combo when the list took it from it and no
+  // other control took it meanwhile, and the keyboard stayed with the list
+  // or this window (not when the user went to another window).
+  if (!refocusOnClose_ || manager_ == nullptr || manager_->FocusedControl() != nullptr) return;
+  refocusOnClose_ = false;
+  const HWND focus = ::GetFocus();
+  if (focus != nullptr && focus != window->hwnd() && focus != manager_->window()) return;
+  manager_->FocusControl(this, true);  // last: the focus sinks may remove the combo
 }
 
 bool TSCombo::AddChild(TSControl* control) {

@@ -107,6 +107,7 @@ class TSCombo : public TSContainer {
   bool dropBoxLayered_ = false;             // "dropboxlayeredwindow"
   std::vector<TSComboElement*> items_;      // owned when the combo owns its children
   bool destroying_ = false;                 // in the destructor: nothing is repainted
+  bool refocusOnClose_ = false;             // focused when the list opened: the focus comes back
 
   friend class TSComboElement;
   friend class TSComboWnd;

@@ -52,7 +52,14 @@ bool TSContainer::ReplaceChildAt(int index, TSControl* control) {
   }
   Introduce(control);
   children_[static_cast<size_t>(index)] = control;
+  JoinReadyTree(control);
   return true;
+}
+
+void TSContainer::JoinReadyTree(TSControl* control) {
+  // The tree was told it is ready before this control came: its set-up
+  // (parts, text engine, first selection) runs now. Last: it may notify.
+  if (manager_ != nullptr && manager_->TreeReady()) control->OnTreeReady();
 }
 
 void TSContainer::Introduce(TSControl* control) {
@@ -92,6 +99,7 @@ bool TSContainer::InsertChild(TSControl* control, int index) {
   if (index > ChildCount()) index = ChildCount();
   children_.insert(children_.begin() + index, control);
   SetLayoutDirty();
+  JoinReadyTree(control);
   return true;
 }
 

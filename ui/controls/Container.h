@@ -106,6 +106,9 @@ class TSContainer : public TSControl {
   // Gives |control| this container as parent and its manager, and records
   // the names and ids of its subtree in the manager.
   void Introduce(TSControl* control);
+  // Runs the set-up of a control just put into the list when the manager's
+  // tree is ready already (the last step of adding: it may notify).
+  void JoinReadyTree(TSControl* control);
   // A child leaves without being destroyed: the manager forgets its subtree
   // and it loses its parent and manager links.
   void Release(TSControl* control);

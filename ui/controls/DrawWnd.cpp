@@ -18,8 +18,8 @@ void TSDrawWnd::DropSnapshot() {
 }
 
 void TSDrawWnd::SetNativeWindow(HWND hwnd) {
-  TSContainer::SetNativeWindow(hwnd);
   DropSnapshot();
+  source_ = hwnd;
   RECT client;
   if (hwnd == nullptr || !::IsWindow(hwnd) || !::GetClientRect(hwnd, &client)) return;
   const int width = client.right - client.left;

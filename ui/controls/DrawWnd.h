@@ -20,10 +20,14 @@ class TSDrawWnd : public TSContainer {
   // The snapshot's size (0 x 0 without one).
   SIZE SnapshotSize() const { return SIZE{size_.cx, size_.cy}; }
   bool HasSnapshot() const { return bitmap_ != nullptr; }
+  // The window the snapshot was taken from, or null. It is not hosted: the
+  // control's own native window stays null, so focus routing and keyboard
+  // accelerators never take the picture for a live window.
+  HWND SnapshotSource() const { return source_; }
 
   // --- TSControl ---
-  // Stores |hwnd| and takes a snapshot of its client area (dropping the
-  // earlier one).
+  // Stores |hwnd| as the snapshot source and takes a snapshot of its client
+  // area (dropping the earlier one).
   void SetNativeWindow(HWND hwnd) override;
   void Paint(HDC dc, const RECT& area) override;
 
@@ -35,6 +39,7 @@ class TSDrawWnd : public TSContainer {
   HBITMAP bitmap_ = nullptr;  // owned
   HGDIOBJ oldBitmap_ = nullptr;
   SIZE size_ = {0, 0};        // the source window's client size at the snapshot
+  HWND source_ = nullptr;     // the snapshot's source window; not owned
 };
 
 }  // namespace Tessera

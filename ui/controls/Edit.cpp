@@ -127,7 +127,19 @@ void TSEdit::Place(int l, int t, int r, int b) {
 
 void TSEdit::SetEnabled(bool enabled) {
   TSContainer::SetEnabled(enabled);
-  if (const HWND hwnd = LiveWindow(editWindow_)) ::EnableWindow(hwnd, enabled ? TRUE : FALSE);
+  HWND hwnd = LiveWindow(editWindow_);
+  if (hwnd == nullptr) return;
+  if (!enabled && ::GetFocus() == hwnd && manager_ != nullptr && manager_->window() != nullptr) {
+    // A disabled window drops the keyboard focus into nothing: it goes to
+    // the skinned window first (which closes the edit window, as a click
+    // elsewhere does). The focus sinks may remove this control.
+    const TSControlWatch watch(this);
+    ::SetFocus(manager_->window());
+    if (!watch.Stays()) return;
+    hwnd = LiveWindow(editWindow_);
+    if (hwnd == nullptr) return;
+  }
+  ::EnableWindow(hwnd, enabled ? TRUE : FALSE);
 }
 
 void TSEdit::SetVisible(bool visible) {
@@ -234,6 +246,10 @@ void TSEdit::Press(bool rightPress, const TSEvent& event) {
   if (hwnd == nullptr) return;
   ::SendMessageW(hwnd, EM_SETSEL, 0, -1);
   if (rightPress) {
+    // The edit's context menu runs a modal loop that eats the button's
+    // release: the manager's capture and right-click record end first, or
+    // the pointer would stay captured for this control after the menu.
+    manager_->EndRightClick(this);
     POINT screen = event.mouse;
     ::ClientToScreen(parent, &screen);
     ::SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(screen.x, screen.y));
@@ -347,6 +363,9 @@ LRESULT TSEditWnd::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     }
     case WM_CHAR: {
+      // The character of the Enter dropped above: a multi-line edit would
+      // break the line, a single-line one beep.
+      if (wParam == L'\r') return 0;
       if (wParam == 1) {  // Ctrl+A
         ::SendMessageW(hwnd_, EM_SETSEL, 0, -1);
         return 0;

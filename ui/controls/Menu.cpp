@@ -220,9 +220,14 @@ void TSMenuElement::OnMouseEnter(TSEvent& event) {
   }
 }
 
+HWND TSMenuElement::CommandWindow() const {
+  if (commandWindow_ != nullptr) return commandWindow_;
+  return manager_ != nullptr ? manager_->window() : nullptr;
+}
+
 void TSMenuElement::OnLButtonUp(TSEvent& event) {
   const bool click = enabled_ && Inside(event.mouse) && subMenuWindow_ == nullptr;
-  const HWND target = commandWindow_;
+  const HWND target = CommandWindow();
   const int id = id_;
   const std::weak_ptr<char> alive = LifeToken();
   TSOption::OnLButtonUp(event);
@@ -232,7 +237,7 @@ void TSMenuElement::OnLButtonUp(TSEvent& event) {
   } else {
     TSMenuWnd::CloseAll();  // posted: this element lives in one of them
   }
-  // No command window, no command: a null window would make it a thread message.
+  // No window at all, no command: a null window would make it a thread message.
   if (target != nullptr && ::IsWindow(target)) ::PostMessageW(target, WM_COMMAND, static_cast<WPARAM>(id), 0);
 }
 
@@ -413,7 +418,7 @@ LRESULT TSMenuWnd::OnCreate(UINT, WPARAM, LPARAM, bool& handled) {
     }
     for (TSMenuElement* element : parentElement_->NestedElements()) {
       menu->AddChild(element);
-      element->commandWindow_ = parentElement_->commandWindow_;
+      element->commandWindow_ = parentElement_->CommandWindow();
     }
     menu_ = menu.get();
     manager_.AttachRoot(std::move(menu));

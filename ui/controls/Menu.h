@@ -80,8 +80,9 @@ class TSMenuElement : public TSOption {
   TSMenuWnd* SubMenuWindow() const { return subMenuWindow_; }
   // The menu showing the element, or null.
   TSMenu* MenuLayout() const { return menuLayout_; }
-  // The window that receives the element's WM_COMMAND (null: none).
-  HWND CommandWindow() const { return commandWindow_; }
+  // The window that receives the element's WM_COMMAND: the one set, else
+  // the window of its manager (an element placed in a skin); null without both.
+  HWND CommandWindow() const;
   void SetCommandWindow(HWND hwnd) { commandWindow_ = hwnd; }
   // The size the element asks for in a menu: its fixed size, or where that
   // is 0 its normal text measured in its normal font plus the text padding.

@@ -30,24 +30,37 @@ void TSOption::SetGroup(int group) {
   if (group_ != 0 && manager_ != nullptr) manager_->JoinGroup(group_, this);
 }
 
+void TSOption::Attach(TSAnimationManager* manager) {
+  if (manager != manager_ && group_ != 0) {
+    if (manager_ != nullptr) manager_->LeaveGroup(group_, this);
+    if (manager != nullptr) manager->JoinGroup(group_, this);
+  }
+  TSButton::Attach(manager);
+}
+
 void TSOption::SetSelected(bool selected) {
   if (selected == selected_) return;
   StoreSelected(selected);
   if (manager_ != nullptr) {
+    // Every sink below may destroy this option or take it out of the tree.
+    const TSControlWatch watch(this);
     if (group_ != 0 && selected) {
       const std::vector<TSControl*>* members = manager_->GroupMembers(group_);
       if (members == nullptr) return;  // the group was never recorded: stay quiet
       // The sinks that the deselected options notify may change the group
       // (join, leave, delete options): walk a copy, and skip what has left.
+      TSAnimationManager* manager = manager_;
+      const int group = group_;
       const std::vector<TSControl*> others = *members;
       for (TSControl* other : others) {
         if (other == this) continue;
-        const std::vector<TSControl*>* now = manager_->GroupMembers(group_);
+        const std::vector<TSControl*>* now = manager->GroupMembers(group);
         if (now == nullptr || std::find(now->begin(), now->end(), other) == now->end()) continue;
         if (TSControl* option = other->CastTo(kTypeOption)) static_cast<TSOption*>(option)->SetSelected(false);
+        if (!watch.Stays()) return;
       }
     }
-    SendNotify(kNotifySelectChanged, selected ? 1 : 0);
+    if (!SendNotify(kNotifySelectChanged, selected ? 1 : 0)) return;
   }
   Invalidate();
 }

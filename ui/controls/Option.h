@@ -12,7 +12,8 @@ namespace Tessera {
 // selecting one deselects the others, and every change is reported with the
 // selection-changed notification (wParam 1 selected, 0 deselected). Without
 // a group a click toggles the option. The group is recorded in the manager
-// only when the option already belongs to one as the group is set.
+// the option belongs to: when the group is set, or when an option given its
+// group earlier joins a manager.
 class TSOption : public TSButton {
  public:
   TSOption() = default;
@@ -30,6 +31,8 @@ class TSOption : public TSButton {
   void SetGroup(int group);
 
   // --- TSControl ---
+  // Leaves its group in the old manager and joins it in the new one.
+  void Attach(TSAnimationManager* manager) override;
   bool Activate(TSEvent& event) override;
   void SetEnabled(bool enabled) override;
   void PaintBackImage(HDC dc) override;

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "ui/core/AnimationManager.h"
+#include "ui/core/Arithmetic.h"
 #include "ui/core/Image.h"
 #include "ui/core/Render.h"
 
@@ -51,14 +52,15 @@ int TSProgress::Fill(int length) const {
 
 void TSProgress::PaintStateImage(HDC dc) {
   const int width = GetWidth();
-  const int innerWidth = width - foreInset_.left - foreInset_.right;
-  const int innerHeight = GetHeight() - foreInset_.top - foreInset_.bottom;
+  // In 64 bits and held in int: a skin may give any inset.
+  const int innerWidth = ClampToInt(static_cast<int64_t>(width) - foreInset_.left - foreInset_.right);
+  const int innerHeight = ClampToInt(static_cast<int64_t>(GetHeight()) - foreInset_.top - foreInset_.bottom);
   std::wstring& image = stateImages_[kImgNormal];
   if (!image.empty()) {
     int fill = Fill(innerWidth);
     ImageDescription own;
     own.Parse(image);
-    if (fill < own.dest.left + own.dest.right) fill = 0;
+    if (fill < static_cast<int64_t>(own.dest.left) + own.dest.right) fill = 0;
     // An empty fill draws nothing ("dest" would read a right edge of 0 as the control's).
     if (fill <= 0 || innerHeight <= 0) return;
     wchar_t item[80];
@@ -67,15 +69,16 @@ void TSProgress::PaintStateImage(HDC dc) {
       std::swprintf(item, 80, L" source='0,0,%d,%d'", Fill(width), GetHeight());
       modifiers = item;
     }
-    std::swprintf(item, 80, L" dest='%d,%d,%d,%d'", foreInset_.left, foreInset_.top, foreInset_.left + fill,
-                  foreInset_.top + innerHeight);
+    std::swprintf(item, 80, L" dest='%d,%d,%d,%d'", foreInset_.left, foreInset_.top,
+                  AddClamped(foreInset_.left, fill), AddClamped(foreInset_.top, innerHeight));
     modifiers += item;
     if (!DrawImage(dc, image, modifiers)) image.clear();
     return;
   }
   if (foreColor_ == 0) return;
-  const RECT fill = {position_.left + foreInset_.left, position_.top + foreInset_.top,
-                     position_.left + foreInset_.left + Fill(innerWidth), position_.bottom - foreInset_.bottom};
+  const int left = AddClamped(position_.left, foreInset_.left);
+  const RECT fill = {left, AddClamped(position_.top, foreInset_.top), AddClamped(left, Fill(innerWidth)),
+                     ClampToInt(static_cast<int64_t>(position_.bottom) - foreInset_.bottom)};
   RECT visible;
   if (!::IntersectRect(&visible, &fill, &paintRect_)) return;
   const bool layered = manager_ != nullptr && manager_->settings().layered;

@@ -301,13 +301,16 @@ void TSTxtWinHost::TxViewChange(WINBOOL) {
 
 WINBOOL TSTxtWinHost::TxCreateCaret(HBITMAP bitmap, INT width, INT height) {
   const HWND hwnd = Window();
+  caretShown_ = false;  // a new caret starts hidden
   return hwnd != nullptr && ::CreateCaret(hwnd, bitmap, width, height);
 }
 
 WINBOOL TSTxtWinHost::TxShowCaret(WINBOOL show) {
   const HWND hwnd = Window();
   if (hwnd == nullptr) return FALSE;
-  return show ? ::ShowCaret(hwnd) : ::HideCaret(hwnd);
+  const WINBOOL done = show ? ::ShowCaret(hwnd) : ::HideCaret(hwnd);
+  if (done) caretShown_ = show != FALSE;
+  return done;
 }
 
 WINBOOL TSTxtWinHost::TxSetCaretPos(INT x, INT y) { return ::SetCaretPos(x, y); }
@@ -480,6 +483,12 @@ TSRichEdit::~TSRichEdit() {
   filterManager_ = nullptr;
   if (host_ != nullptr) {
     TSTxtWinHost* host = host_;
+    if (focused_) {
+      // Destroyed with the keyboard: the engine loses it, and the caret it
+      // made over the window goes with the control (no sink runs here).
+      host->Send(WM_KILLFOCUS, 0, 0, nullptr);
+      ::DestroyCaret();
+    }
     host_ = nullptr;
     host->Shutdown();
     host->Release();
@@ -567,6 +576,14 @@ void TSRichEdit::Initialise() {
 }
 
 void TSRichEdit::Attach(TSAnimationManager* manager) {
+  if (manager != manager_ && focused_ && host_ != nullptr) {
+    // Leaving the manager with the keyboard (taken out of the tree, whose
+    // focus the manager forgets without telling it): the engine loses it,
+    // and the caret it made over the window goes.
+    host_->Send(WM_KILLFOCUS, 0, 0, nullptr);
+    ::DestroyCaret();
+    focused_ = false;
+  }
   if (filterManager_ != nullptr && filterManager_ != manager) {
     filterManager_->RemoveFilter(this);
     filterManager_ = nullptr;
@@ -605,10 +622,17 @@ void TSRichEdit::SetText(const std::wstring& text) {
   textCopy_ = text;
   // Our own change, in two steps: neither is reported as typed.
   settingText_ = true;
+  fullWhileSetting_ = false;
   host_->Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""), nullptr);
   host_->Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()), nullptr);
   settingText_ = false;
   Invalidate();
+  // Reported once the engine is out of its call, as the last step: a sink
+  // may destroy this control.
+  if (fullWhileSetting_) {
+    fullWhileSetting_ = false;
+    SendNotify(kNotifyTextFull);
+  }
 }
 
 void TSRichEdit::OnEngineNotify(DWORD code, void* /*data*/) {
@@ -620,6 +644,11 @@ void TSRichEdit::OnEngineNotify(DWORD code, void* /*data*/) {
     text_ = now;
     SendNotify(kNotifyTextChanged);
   } else if (code == EN_MAXTEXT) {
+    // Inside SetText the engine is still at work: SetText reports it after.
+    if (settingText_) {
+      fullWhileSetting_ = true;
+      return;
+    }
     SendNotify(kNotifyTextFull);
   }
 }
@@ -737,6 +766,10 @@ LRESULT TSRichEdit::FilterMessage(UINT message, WPARAM wParam, LPARAM lParam, bo
     }
   } else if (keyboard) {
     if (manager_->FocusedControl() != this) return 0;
+    // System keys (Alt+F4, Alt+Space, F10) go on to the window.
+    if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP || message == WM_SYSCHAR || message == WM_SYSDEADCHAR) {
+      return 0;
+    }
   } else if (message == WM_CONTEXTMENU) {
     POINT p = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     ::ScreenToClient(hwnd, &p);
@@ -789,9 +822,32 @@ void TSRichEdit::OnMouseLeave(TSEvent& event) {
   TSContainer::OnMouseLeave(event);
 }
 
+bool TSRichEdit::GiveUpFocus() {
+  const TSControlWatch watch(this);
+  if (manager_ != nullptr && manager_->FocusedControl() == this) {
+    manager_->FocusControl(nullptr, false);  // the kill-focus event tells the engine
+    if (!watch.Stays()) return false;
+  } else if (focused_ && host_ != nullptr) {
+    host_->Send(WM_KILLFOCUS, 0, 0, nullptr);
+    focused_ = false;
+  }
+  return true;
+}
+
 void TSRichEdit::SetEnabled(bool enabled) {
+  if (!enabled && !GiveUpFocus()) return;
   refreshTextColour_ = true;
   TSContainer::SetEnabled(enabled);
+}
+
+void TSRichEdit::SetVisible(bool visible) {
+  if (!visible && !GiveUpFocus()) return;
+  TSContainer::SetVisible(visible);
+}
+
+void TSRichEdit::SetShownByParent(bool shown) {
+  if (!shown && !GiveUpFocus()) return;
+  TSContainer::SetShownByParent(shown);
 }
 
 void TSRichEdit::OnSetCursor(TSEvent& event) {

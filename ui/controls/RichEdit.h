@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "base/Files.h"
 #include "ui/controls/Container.h"
 #include "ui/core/AnimationManager.h"
 
@@ -54,7 +55,7 @@ class TSModuleRef {
   // Loads |name|; false when it cannot be loaded.
   bool Load(const std::wstring& name) {
     Reset();
-    module_ = ::LoadLibraryW(name.c_str());
+    module_ = LoadSystemLibrary(name);  // never a DLL of the same name elsewhere
     return module_ != nullptr;
   }
   void Reset() {
@@ -124,6 +125,8 @@ class TSTxtWinHost : public ITextHost {
   void Changed(DWORD mask);
   // Draws the text into |dc| over the client rectangle, limited to |update|.
   void Draw(HDC dc, const RECT& update);
+  // True while the engine shows the system caret (made by it and not hidden since).
+  bool CaretShown() const { return caretShown_; }
 
   // --- IUnknown ---
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
@@ -187,6 +190,7 @@ class TSTxtWinHost : public ITextHost {
   LONG maxLength_ = 32767;
   DWORD style_ = 0;
   unsigned flags_ = 0;
+  bool caretShown_ = false;  // the engine's caret is made and showing
   RECT client_ = {0, 0, 0, 0};
   SIZEL extent_ = {0, 0};              // HIMETRIC
   CHARFORMAT2W charFormat_;
@@ -256,7 +260,10 @@ class TSRichEdit : public TSContainer, public IMessageFilterUI {
   std::wstring GetText() const override;
   void SetText(const std::wstring& text) override;
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+  // Hiding, disabling or moving it to another manager takes the focus away first.
   void SetEnabled(bool enabled) override;
+  void SetVisible(bool visible) override;
+  void SetShownByParent(bool shown) override;
   void Attach(TSAnimationManager* manager) override;
   void OnTreeReady() override;
   void Place(int l, int t, int r, int b) override;
@@ -287,6 +294,10 @@ class TSRichEdit : public TSContainer, public IMessageFilterUI {
  private:
   // Makes the host and engine and joins the manager's filters (once).
   void Initialise();
+  // The control cannot keep the keyboard: the manager's focus leaves it and
+  // the engine hears of it (hiding its caret). False when a sink of the
+  // kill-focus notification removed the control.
+  bool GiveUpFocus();
   // Gives the state colour to the engine when it is due.
   void RefreshTextColour();
   // The engine's natural height of its text for |width| pixels, or -1.
@@ -297,6 +308,7 @@ class TSRichEdit : public TSContainer, public IMessageFilterUI {
   void EngineScroll(bool vertical, WORD code);
 
   std::wstring textCopy_;           // the last text seen, to tell real changes
+  bool fullWhileSetting_ = false;   // the engine reported its limit inside SetText
   bool notifyOnChange_ = false;     // "event_change"
   bool refreshTextColour_ = true;   // the text colour is re-applied at the next paint
   TSTxtWinHost* host_ = nullptr;    // one reference held

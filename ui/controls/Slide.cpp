@@ -4,6 +4,7 @@
 #include <climits>
 #include <cwchar>
 
+#include "ui/core/Arithmetic.h"
 #include "ui/core/Render.h"
 
 namespace Tessera {
@@ -16,26 +17,32 @@ void TSSlide::SetHorizontal(bool horizontal) {
   Relayout();
 }
 
-void TSSlide::SetRange(int range) {
+void TSSlide::SetRange(int range) { ApplyRange(range); }
+
+bool TSSlide::ApplyRange(int range) {
   if (range < 0) range = 0;
-  if (range == range_) return;
+  if (range == range_) return true;
   // Keep the position's share in per cent; from a range of 0 the position
   // can only be 0 and stays there.
   long long position = 0;
   if (range_ != 0) position = static_cast<long long>(range) * (static_cast<long long>(value_) * 100 / range_) / 100;
   range_ = range;
-  SetPosition(static_cast<int>(position));  // never beyond the new range
+  if (!ApplyPosition(static_cast<int>(position))) return false;  // never beyond the new range
   PlaceThumb();
+  return true;
 }
 
-void TSSlide::SetPosition(int position) {
+void TSSlide::SetPosition(int position) { ApplyPosition(position); }
+
+bool TSSlide::ApplyPosition(int position) {
   if (position < 0) position = 0;
   if (position > range_) position = range_;
-  if (position == value_) return;
+  if (position == value_) return true;
   value_ = position;
   PlaceThumb();
   Invalidate();
-  SendNotify(kNotifySlide, static_cast<WPARAM>(Percent()));
+  // Last: a sink may remove the slider (during a layout it hears of it afterwards).
+  return SendNotify(kNotifySlide, static_cast<WPARAM>(Percent()));
 }
 
 int TSSlide::Percent() const {
@@ -55,8 +62,11 @@ void TSSlide::SetInset(const RECT& inset) {
 }
 
 RECT TSSlide::WorkArea() const {
-  return RECT{position_.left + inset_.left, position_.top + inset_.top, position_.right - inset_.right,
-              position_.bottom - inset_.bottom};
+  // In 64 bits and held in int: an inset of any size must not wrap round.
+  return RECT{ClampToInt(static_cast<long long>(position_.left) + inset_.left),
+              ClampToInt(static_cast<long long>(position_.top) + inset_.top),
+              ClampToInt(static_cast<long long>(position_.right) - inset_.right),
+              ClampToInt(static_cast<long long>(position_.bottom) - inset_.bottom)};
 }
 
 void TSSlide::Relayout() {
@@ -65,19 +75,32 @@ void TSSlide::Relayout() {
   const long long length = horizontal_ ? static_cast<long long>(work.right) - work.left
                                         : static_cast<long long>(work.bottom) - work.top;
   const long long range = length - thumbSize_;
-  SetRange(range < 0 ? 0 : range > INT_MAX ? INT_MAX : static_cast<int>(range));
+  if (!ApplyRange(range < 0 ? 0 : range > INT_MAX ? INT_MAX : static_cast<int>(range))) return;
   PlaceThumb();
   Invalidate();
 }
 
 void TSSlide::PlaceThumb() {
   const RECT work = WorkArea();
+  // In 64 bits, clamped: a huge thumb size or position must not wrap round.
+  const long long size = thumbSize_;
+  const long long value = value_;
   if (horizontal_) {
-    thumbRect_ = RECT{work.left + value_, work.top, work.left + value_ + thumbSize_, work.bottom};
-    if (thumbRect_.right > work.right) thumbRect_ = RECT{work.right - thumbSize_, work.top, work.right, work.bottom};
+    long long left = work.left + value;
+    long long right = left + size;
+    if (right > work.right) {
+      right = work.right;
+      left = right - size;
+    }
+    thumbRect_ = RECT{ClampToInt(left), work.top, ClampToInt(right), work.bottom};
   } else {
-    thumbRect_ = RECT{work.left, work.bottom - value_ - thumbSize_, work.right, work.bottom - value_};
-    if (thumbRect_.top < work.top) thumbRect_ = RECT{work.left, work.top, work.right, work.top + thumbSize_};
+    long long bottom = work.bottom - value;
+    long long top = bottom - size;
+    if (top < work.top) {
+      top = work.top;
+      bottom = top + size;
+    }
+    thumbRect_ = RECT{work.left, ClampToInt(top), work.right, ClampToInt(bottom)};
   }
 }
 
@@ -89,11 +112,11 @@ void TSSlide::Place(int l, int t, int r, int b) {
 
 // --- Input --------------------------------------------------------------------------------------------
 
-void TSSlide::MoveBy(long long delta) {
+bool TSSlide::MoveBy(long long delta) {
   long long target = static_cast<long long>(value_) + delta;
   if (target < 0) target = 0;
   if (target > INT_MAX) target = INT_MAX;
-  SetPosition(static_cast<int>(target));
+  return ApplyPosition(static_cast<int>(target));
 }
 
 void TSSlide::TrackHot(const POINT& point) {
@@ -124,11 +147,10 @@ void TSSlide::OnLButtonDown(TSEvent& event) {
   thumbState_ |= kStatePushed | kStateCaptured;
   lastPoint_ = event.mouse;
   // The thumb's centre jumps to the pointer.
-  if (horizontal_) {
-    MoveBy(static_cast<long long>(event.mouse.x) - thumbSize_ / 2 - thumbRect_.left);
-  } else {
-    MoveBy(static_cast<long long>(thumbRect_.top) + thumbSize_ / 2 - event.mouse.y);
-  }
+  const bool stays = horizontal_
+                         ? MoveBy(static_cast<long long>(event.mouse.x) - thumbSize_ / 2 - thumbRect_.left)
+                         : MoveBy(static_cast<long long>(thumbRect_.top) + thumbSize_ / 2 - event.mouse.y);
+  if (!stays) return;  // a sink removed the slider
   Invalidate();
   TSControl::OnLButtonDown(event);
 }
@@ -141,13 +163,13 @@ void TSSlide::OnMouseMove(TSEvent& event) {
     // centre that the move goes to, so it never runs ahead of the pointer.
     if (horizontal_) {
       const long long dx = static_cast<long long>(p.x) - lastPoint_.x;
-      const int centre = thumbRect_.left + (thumbRect_.right - thumbRect_.left) / 2;
-      if ((dx > 0 && p.x > centre) || (dx < 0 && p.x < centre)) MoveBy(dx);
+      const long long centre = (static_cast<long long>(thumbRect_.left) + thumbRect_.right) / 2;
+      if (((dx > 0 && p.x > centre) || (dx < 0 && p.x < centre)) && !MoveBy(dx)) return;
     } else {
       // Upwards (a smaller y) is towards larger positions.
       const long long dy = static_cast<long long>(p.y) - lastPoint_.y;
-      const int centre = thumbRect_.top + (thumbRect_.bottom - thumbRect_.top) / 2;
-      if ((dy > 0 && p.y > centre) || (dy < 0 && p.y < centre)) MoveBy(-dy);
+      const long long centre = (static_cast<long long>(thumbRect_.top) + thumbRect_.bottom) / 2;
+      if (((dy > 0 && p.y > centre) || (dy < 0 && p.y < centre)) && !MoveBy(-dy)) return;
     }
   }
   lastPoint_ = p;
@@ -189,8 +211,10 @@ void TSSlide::Paint(HDC dc, const RECT& area) {
   DrawFirst(dc, bkImages_, state_ | disabled, std::wstring());
   if (::IsRectEmpty(&thumbRect_)) return;
   wchar_t dest[96];
-  std::swprintf(dest, 96, L"dest='%d,%d,%d,%d'", thumbRect_.left - position_.left, thumbRect_.top - position_.top,
-                thumbRect_.right - position_.left, thumbRect_.bottom - position_.top);
+  std::swprintf(dest, 96, L"dest='%d,%d,%d,%d'", ClampToInt(static_cast<long long>(thumbRect_.left) - position_.left),
+                ClampToInt(static_cast<long long>(thumbRect_.top) - position_.top),
+                ClampToInt(static_cast<long long>(thumbRect_.right) - position_.left),
+                ClampToInt(static_cast<long long>(thumbRect_.bottom) - position_.top));
   if (!DrawFirst(dc, thumbImages_, thumbState_ | disabled, dest)) DrawBorder(dc, thumbRect_, 2, kOutlineColor);
 }
 

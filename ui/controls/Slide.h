@@ -72,8 +72,13 @@ class TSSlide : public TSControl {
   void Relayout();
   // Places the thumb at the current position inside the work area.
   void PlaceThumb();
-  // Moves the position by |delta| (held within the int range first).
-  void MoveBy(long long delta);
+  // Moves the position by |delta| (held within the int range first); false
+  // when the slide notification's sinks removed the slider.
+  bool MoveBy(long long delta);
+  // SetPosition that tells whether the slider survived its notification.
+  bool ApplyPosition(int position);
+  // SetRange that tells whether the slider survived its notification.
+  bool ApplyRange(int range);
   // Sets or clears the thumb's hot bit from the pointer; repaints on change.
   void TrackHot(const POINT& point);
   // Draws the first usable image among |images| for |state| (disabled,

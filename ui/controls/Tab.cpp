@@ -188,13 +188,18 @@ void TSTabItem::SetSelected(bool selected) {
   Invalidate();
   if (manager_ == nullptr || !selected) return;
   if (const std::vector<TSControl*>* members = manager_->GroupMembers(Group())) {
-    // Deselecting may run sinks that change the group: walk a copy and skip what has left.
+    // Deselecting may run sinks that change the group, or destroy this item:
+    // walk a copy, skip what has left, and stop when this item has gone.
+    const TSControlWatch watch(this);
+    TSAnimationManager* manager = manager_;
+    const int group = Group();
     const std::vector<TSControl*> others = *members;
     for (TSControl* other : others) {
       if (other == this) continue;
-      const std::vector<TSControl*>* now = manager_->GroupMembers(Group());
+      const std::vector<TSControl*>* now = manager->GroupMembers(group);
       if (now == nullptr || std::find(now->begin(), now->end(), other) == now->end()) continue;
       if (TSControl* option = other->CastTo(kTypeOption)) static_cast<TSOption*>(option)->SetSelected(false);
+      if (!watch.Stays()) return;
     }
   }
   if (tabCtrl_ != nullptr) tabCtrl_->ItemSelected(this);

@@ -8,6 +8,8 @@ namespace Tessera {
 
 const wchar_t kWebBrowserClsid[] = L"{8856F961-340A-11D0-A96B-00C04FD705A2}";
 
+const IID kIidHtmlChangeNotify = {0x452e2e79, 0x864b, 0x4be3, {0xa6, 0x9b, 0x59, 0x78, 0xd1, 0x69, 0xdf, 0x69}};
+
 // --- TSWebBrowserSink --------------------------------------------------------------
 
 // TSWebBrowserSink receives the browser's events and hands method calls to
@@ -213,6 +215,14 @@ void TSWebBrowser::OnTreeReady() {
     }
   }
   browser_.QueryFrom(oleObject_.get(), IID_IWebBrowser2);
+}
+
+STDMETHODIMP TSWebBrowser::QueryInterface(REFIID iid, void** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  if (iid != IID_IUnknown && iid != kIidHtmlChangeNotify) return E_NOINTERFACE;
+  *out = static_cast<IHTMLChangeNotify*>(this);
+  return S_OK;
 }
 
 void TSWebBrowser::SetFocus() {

@@ -18,6 +18,17 @@ extern const wchar_t kWebBrowserClsid[];
 
 class TSWebBrowserSink;
 
+// IHTMLChangeNotify is the change notice a browser host offers its document:
+// one operation, told that the document changed. The toolchain's headers do
+// not declare it, so it is declared here.
+struct IHTMLChangeNotify : public IUnknown {
+  // The document changed.
+  virtual HRESULT STDMETHODCALLTYPE Notify() = 0;
+};
+
+// The interface id this program gives IHTMLChangeNotify.
+extern const IID kIidHtmlChangeNotify;
+
 // TSBrowserEventArgs are the arguments of one browser event, in the order
 // the event declares them (the dispatch call hands them over reversed), with
 // references to variants already followed.
@@ -42,7 +53,7 @@ class TSBrowserEventArgs {
 // list them, on the two browser event interfaces), turns them into
 // overridable hooks, tracks the back and forward command states and a
 // navigation-error flag, and unsubscribes before the object is released.
-class TSWebBrowser : public TSActiveX {
+class TSWebBrowser : public TSActiveX, public IHTMLChangeNotify {
  public:
   TSWebBrowser();
   // Unsubscribes, releases the browser, then the hosted control.
@@ -91,6 +102,15 @@ class TSWebBrowser : public TSActiveX {
 
   // --- TSActiveX ---
   void ReleaseHostedControl() override;
+
+  // --- IHTMLChangeNotify ---
+  // Answers IUnknown and IHTMLChangeNotify. The control's life is the
+  // tree's: the reference count is not kept.
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  // Not implemented: the browser's changes need nothing of the host.
+  STDMETHODIMP Notify() override { return E_NOTIMPL; }
 
  private:
   struct Subscription {

@@ -175,6 +175,43 @@ void TSAnimationManager::QueueForDeletion(std::unique_ptr<TSControl> control) {
   }
 }
 
+void TSAnimationManager::PostNotification(const TSNotifyMsg& msg) {
+  PostedNotification kept;
+  kept.msg = msg;
+  kept.inTree = msg.sender != nullptr && Contains(msg.sender);
+  if (msg.sender != nullptr) kept.life = msg.sender->LifeToken();
+  posted_.push_back(kept);
+  if (!deliveryPosted_ && hwnd_ != nullptr && ::IsWindow(hwnd_)) {
+    deliveryPosted_ = ::PostMessageW(hwnd_, kDeliverPosted, 0, 0) != FALSE;
+  }
+}
+
+void TSAnimationManager::DeliverPosted() {
+  deliveryPosted_ = false;
+  // Moved out first: a sink may raise further notifications.
+  std::vector<PostedNotification> due;
+  due.swap(posted_);
+  for (PostedNotification& p : due) {
+    // An earlier sink may have destroyed this sender or taken it out of the tree.
+    if (p.msg.sender != nullptr && (p.life.expired() || (p.inTree && !Contains(p.msg.sender)))) continue;
+    SendNotification(p.msg);
+  }
+}
+
+void TSAnimationManager::LayOut(const RECT* client) {
+  if (!root_) return;
+  ++layingOut_;
+  if (client != nullptr) {
+    root_->Place(client->left, client->top, client->right, client->bottom);
+  } else {
+    while (TSControl* dirty = root_->Find(&LayoutDirty, nullptr, kFindMeFirst | kFindVisible)) {
+      const RECT r = dirty->GetRect();
+      dirty->Place(r.left, r.top, r.right, r.bottom);
+    }
+  }
+  --layingOut_;
+}
+
 void TSAnimationManager::DeleteQueued() {
   deletionPosted_ = false;
   // Moved out first: a destructor may queue further controls.
@@ -297,10 +334,35 @@ void TSAnimationManager::ReleaseMouse() {
   captured_ = false;
 }
 
+void TSAnimationManager::EndRightClick(TSControl* control) {
+  if (control == nullptr || rightClick_ != control) return;
+  rightClick_ = nullptr;
+  if (captured_ && click_ == nullptr) ReleaseMouse();
+}
+
 // --- Timers ------------------------------------------------------------------------------------------
 
+bool TSAnimationManager::TimerIdInUse(UINT id) const {
+  for (const Timer& t : timers_) {
+    if (t.id == id && t.hwnd == hwnd_) return true;
+  }
+  for (const RollingText& r : rolling_) {
+    if (r.id == id) return true;
+  }
+  return false;
+}
+
 UINT TSAnimationManager::NextTimerId() {
-  timerCounter_ = (timerCounter_ + 1) % 255;
+  // The ids cycle through 0..254; one that a live timer or animation still
+  // holds is skipped (SetTimer would take that timer over).
+  for (int tries = 0; tries < 255; ++tries) {
+    timerCounter_ = (timerCounter_ + 1) % 255;
+    if (!TimerIdInUse(timerCounter_)) return timerCounter_;
+  }
+  // All 255 are held: the first free id above them (WM_TIMER carries 16 bits).
+  for (UINT id = 255; id < 0x8000; ++id) {
+    if (!TimerIdInUse(id)) return id;
+  }
   return timerCounter_;
 }
 
@@ -518,12 +580,7 @@ void TSAnimationManager::PrepareFrame(bool layered) {
   }
   if (updateNeeded_) {
     updateNeeded_ = false;
-    if (root_) {
-      while (TSControl* dirty = root_->Find(&LayoutDirty, nullptr, kFindMeFirst | kFindVisible)) {
-        const RECT r = dirty->GetRect();
-        dirty->Place(r.left, r.top, r.right, r.bottom);
-      }
-    }
+    LayOut(nullptr);
   }
 }
 
@@ -543,7 +600,7 @@ bool TSAnimationManager::Paint() {
   ::GetClientRect(hwnd_, &client);
   if (layoutPending_) {
     layoutPending_ = false;
-    if (root_) root_->Place(client.left, client.top, client.right, client.bottom);
+    LayOut(&client);
     DropBuffer();
   }
   PrepareFrame(false);
@@ -589,7 +646,7 @@ void TSAnimationManager::PaintLayeredPass() {
   ::GetClientRect(hwnd_, &client);
   if (layoutPending_) {
     layoutPending_ = false;
-    if (root_) root_->Place(client.left, client.top, client.right, client.bottom);
+    LayOut(&client);
   }
   DropBuffer();
   PrepareFrame(true);
@@ -983,6 +1040,7 @@ bool TSAnimationManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM
     case WM_MOUSEHOVER: return OnMouseHover(PointOf(lParam));
     case WM_MOUSELEAVE: OnMouseLeaveWindow(); return false;
     case kDeleteQueued: DeleteQueued(); return false;
+    case kDeliverPosted: DeliverPosted(); return false;
     default: return false;
   }
 }

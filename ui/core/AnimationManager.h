@@ -87,8 +87,19 @@ class TSAnimationManager {
   // --- Notifications and filters ---
   // Registers a sink (once) and tells the tree it is ready. False when present already.
   bool AddNotifySink(INotify* sink);
+  // True once a sink is registered: the tree has been told it is ready, and a
+  // control that joins it later must run its set-up on joining.
+  bool TreeReady() const { return !sinks_.empty(); }
   // Fills time and mouse point and calls every sink in order.
   void SendNotification(TSNotifyMsg& msg);
+  // True while the tree is being laid out: a sink that edited the tree now
+  // would break the containers' loops over their children.
+  bool InLayout() const { return layingOut_ > 0; }
+  // Keeps |msg| for delivery after the layout (on the WM_APP+2 this posts);
+  // it is dropped when its sender is destroyed or leaves the tree meanwhile.
+  void PostNotification(const TSNotifyMsg& msg);
+  // The number of notifications waiting for delivery.
+  size_t PostedCount() const { return posted_.size(); }
   bool AddFilter(IMessageFilterUI* filter);
   bool RemoveFilter(IMessageFilterUI* filter);
 
@@ -100,6 +111,9 @@ class TSAnimationManager {
   bool FocusNextTabStop(bool forward);
   void CaptureMouse();
   void ReleaseMouse();
+  // Ends the right click of |control| now (releasing the mouse when no left
+  // click holds it): for controls that open a modal menu on the press.
+  void EndRightClick(TSControl* control);
   bool mouseCaptured() const { return captured_; }
 
   // --- Control timers ---
@@ -164,6 +178,8 @@ class TSAnimationManager {
   bool PreTranslate(UINT message, WPARAM wParam);
   // The private message that deletes queued controls.
   static constexpr UINT kDeleteQueued = WM_APP + 1;
+  // The private message that delivers the notifications kept during a layout.
+  static constexpr UINT kDeliverPosted = WM_APP + 2;
 
   // --- The thread's message loop ---
   static void RunMessageLoop();
@@ -192,6 +208,12 @@ class TSAnimationManager {
     UINT id;
     int interval;
   };
+  // A notification raised during a layout, with what tells whether its sender survived.
+  struct PostedNotification {
+    TSNotifyMsg msg;
+    std::weak_ptr<char> life;
+    bool inTree;
+  };
   struct RollingText {
     TSControl* control;
     UINT id;
@@ -199,7 +221,10 @@ class TSAnimationManager {
   };
 
   static bool PreTranslateMessage(const MSG& msg);
+  // The next native timer id that no live timer or animation of this window holds.
   UINT NextTimerId();
+  // True when a live timer or animation of this window holds |id|.
+  bool TimerIdInUse(UINT id) const;
   void SendEvent(TSControl* to, int type, TSControl* sender, WPARAM wParam = 0, LPARAM lParam = 0,
                  wchar_t key = 0, WORD keyState = 0);
   static WORD KeyState();
@@ -213,6 +238,10 @@ class TSAnimationManager {
   void PaintLayeredPass();
   // Deletes the queued controls (the WM_APP+1 handler).
   void DeleteQueued();
+  // Sends the notifications kept during a layout (the WM_APP+2 handler).
+  void DeliverPosted();
+  // Places the root in |client| (or the dirty controls with null) as one layout.
+  void LayOut(const RECT* client);
   void PrepareFrame(bool layered);
   void DropBuffer();
   // Makes the off-screen DC and 32-bit DIB of the client size; false when it cannot.
@@ -254,6 +283,9 @@ class TSAnimationManager {
   bool layeredPainting_ = false;        // a layered paint is running
   bool layeredDirty_ = false;           // invalidated while it ran: paint again after it
   bool deletionPosted_ = false;         // a WM_APP+1 is on its way
+  int layingOut_ = 0;                   // layouts running now
+  bool deliveryPosted_ = false;         // a WM_APP+2 is on its way
+  std::vector<PostedNotification> posted_;
   std::vector<INotify*> sinks_;
   std::vector<IMessageFilterUI*> filters_;
   std::vector<Timer> timers_;

@@ -159,6 +159,12 @@ bool TSControl::SendNotify(int type, WPARAM wParam, LPARAM lParam) {
   msg.sender = this;
   msg.wParam = wParam;
   msg.lParam = lParam;
+  if (manager_->InLayout()) {
+    // A sink may edit the tree, which the layout is walking: it hears of
+    // this once the layout is over.
+    manager_->PostNotification(msg);
+    return true;
+  }
   manager_->SendNotification(msg);
   return watch.Stays();
 }
@@ -298,10 +304,10 @@ bool TSControl::Activate(TSEvent& event) {
     if (event.firstTarget == nullptr) event.firstTarget = this;
     const TSControlWatch watch(this);
     parent_->Activate(event);
-    if (!watch.Stays()) return true;  // the parent's sinks removed this control
+    if (!watch.Stays()) return false;  // the parent's sinks removed this control
   }
-  Notify(kNotifyClick);
-  return true;
+  // False when the click's sinks removed this control: the caller must stop.
+  return Notify(kNotifyClick);
 }
 
 // --- Painting ------------------------------------------------------------------------------

@@ -200,7 +200,8 @@ class TSControl {
   virtual void OnKeyUp(TSEvent& event);
   virtual void OnChar(TSEvent& event);
   virtual void OnSysKey(TSEvent& event);
-  // The control is clicked or otherwise triggered; false when invisible or disabled.
+  // The control is clicked or otherwise triggered; false when invisible or
+  // disabled, or when a sink removed the control (the caller must not touch it).
   virtual bool Activate(TSEvent& event);
 
   // --- Painting ---

@@ -94,6 +94,16 @@ TEST_F(ActiveX, WindowlessControlFromItsModulePaintsTakesHitMouseAndFocusedKeys)
   EXPECT_EQ(IndexOf(log, "OnWindowMessage(0x100,0x41)"), -1) << Joined(log);
   EXPECT_GE(IndexOf(log, "OnWindowMessage(0x100,0x42)"), 0) << Joined(log);
   EXPECT_GE(IndexOf(log, "OnWindowMessage(0x102,0x62)"), 0) << Joined(log);
+
+  // Only S_OK means the control processed a message: a key it answers with
+  // S_FALSE goes on to the window.
+  Dll().Setup(0, kTestWindowless);
+  LRESULT result = 0;
+  EXPECT_TRUE(w.manager().HandleWindowMessage(WM_KEYDOWN, 'C', 0, result));
+  EXPECT_FALSE(w.manager().HandleWindowMessage(WM_KEYDOWN, VK_F9, 0, result));
+  EXPECT_FALSE(w.manager().HandleWindowMessage(WM_KEYUP, VK_F9, 0, result));
+  log = Dll().Log();
+  EXPECT_GE(IndexOf(log, "OnWindowMessage(0x100,0x78)"), 0) << Joined(log);  // it was asked
 }
 
 TEST_F(ActiveX, ObjectWithOnlyViewObject2IsHitTestedByItsRectangle) {

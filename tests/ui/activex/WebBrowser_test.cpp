@@ -174,6 +174,28 @@ TEST_F(WebBrowser, SkinTagsBuildTheHostControls) {
   EXPECT_EQ(advert->CastTo(kTypeAdvert), advert);
 }
 
+TEST(WebBrowserChangeNotify, AnswersTheInterfaceWhoseOneOperationIsNotImplemented) {
+  TSWebBrowser browser;
+  IUnknown* unknown = nullptr;
+  ASSERT_EQ(browser.QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+  ASSERT_NE(unknown, nullptr);
+  IHTMLChangeNotify* notify = nullptr;
+  ASSERT_EQ(unknown->QueryInterface(kIidHtmlChangeNotify, reinterpret_cast<void**>(&notify)), S_OK);
+  ASSERT_NE(notify, nullptr);
+  EXPECT_EQ(notify, static_cast<IHTMLChangeNotify*>(&browser));
+  EXPECT_EQ(notify->Notify(), E_NOTIMPL);
+  // Anything else is refused, and the out pointer cleared.
+  void* other = &browser;
+  EXPECT_EQ(notify->QueryInterface(IID_IDispatch, &other), E_NOINTERFACE);
+  EXPECT_EQ(other, nullptr);
+  EXPECT_EQ(notify->QueryInterface(kIidHtmlChangeNotify, nullptr), E_POINTER);
+  // The control lives as long as its tree holds it, whatever the count says.
+  notify->AddRef();
+  notify->Release();
+  notify->Release();
+  EXPECT_EQ(browser.TypeCode(), kTypeWebBrowser);
+}
+
 }  // namespace
 }  // namespace activex_test
 }  // namespace Tessera

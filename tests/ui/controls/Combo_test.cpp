@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -476,6 +478,69 @@ TEST(Combo, FocusLeavingTheDropDownClosesIt) {
   EXPECT_EQ(combo->DropWindow(), nullptr);
   EXPECT_EQ(combo->ItemAt(0)->GetParent(), combo);
   EXPECT_EQ(combo->ItemAt(1)->GetManager(), &w.host().manager());
+}
+
+TEST(Combo, TheFocusComesBackToTheComboWhenItsListCloses) {
+  const struct {
+    const char* name;
+    std::function<void(ComboWindow&, TSCombo*, HWND)> close;
+  } ways[] = {
+      {"escape", [](ComboWindow& w, TSCombo*, HWND drop) { w.Key(drop, VK_ESCAPE); }},
+      {"an item chosen", [](ComboWindow& w, TSCombo*, HWND drop) { w.Key(drop, VK_F4); }},
+      {"closed by code", [](ComboWindow&, TSCombo* combo, HWND) { combo->CloseDropDown(); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    ComboWindow w(ThreeItems());
+    TSCombo* combo = w.Combo(7);
+    ASSERT_NE(combo, nullptr);
+    const HWND drop = OpenByPress(w, combo);
+    ASSERT_NE(drop, nullptr);
+    // The list holds the keyboard while open.
+    EXPECT_EQ(w.host().manager().FocusedControl(), nullptr);
+    way.close(w, combo, drop);
+    Pump();
+    ASSERT_FALSE(::IsWindow(drop));
+    EXPECT_EQ(w.host().manager().FocusedControl(), combo);
+    EXPECT_TRUE(combo->IsFocused());
+    // So the keys reach it again without a click.
+    const int before = combo->CurrentIndex();
+    w.Key(w.hwnd(), VK_DOWN);
+    EXPECT_EQ(combo->CurrentIndex(), before + 1);
+  }
+  // A control clicked while the list was open keeps the focus it took.
+  ComboWindow w(ThreeItems());
+  TSCombo* combo = w.Combo(7);
+  TSControl* other = w.host().manager().ControlById(7)->GetParent()->CastTo(kTypeContainer);
+  ASSERT_NE(other, nullptr);
+  const HWND drop = OpenByPress(w, combo);
+  ASSERT_NE(drop, nullptr);
+  TSControl* filler = static_cast<TSContainer*>(other)->ChildAt(1);
+  ASSERT_NE(filler, nullptr);
+  const RECT r = filler->GetRect();
+  w.Press((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  Pump();
+  EXPECT_FALSE(::IsWindow(drop));
+  EXPECT_EQ(w.host().manager().FocusedControl(), filler);
+}
+
+TEST(Combo, AComboAddedAtRunTimeSelectsItsFirstItemAsASkinComboDoes) {
+  ComboWindow w(ThreeItems());
+  TSCombo* first = w.Combo(7);
+  ASSERT_NE(first, nullptr);
+  TSContainer* row = static_cast<TSContainer*>(first->GetParent()->CastTo(kTypeContainer));
+  ASSERT_NE(row, nullptr);
+  TSCombo* late = new TSCombo;
+  late->ApplyAttributes(L"id=\"8\" width=\"60\"");
+  for (const wchar_t* text : {L"x", L"y"}) {
+    TSComboElement* item = new TSComboElement;
+    item->ApplyAttributes(std::wstring(L"height=\"20\" text=\"") + text + L"\"");
+    ASSERT_TRUE(late->AddChild(item));
+  }
+  EXPECT_EQ(late->CurrentIndex(), -1);  // not in a tree yet
+  ASSERT_TRUE(row->AddChild(late));
+  EXPECT_EQ(late->CurrentIndex(), 0);
+  EXPECT_EQ(first->CurrentIndex(), 0);
 }
 
 TEST(Combo, PressAndReleaseNotifyOnlyWhenTheNotifySettingAsks) {

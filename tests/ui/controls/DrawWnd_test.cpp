@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "tests/ui/core/TestControls.h"
 
 namespace Tessera {
@@ -77,7 +79,8 @@ TEST(DrawWnd, SnapshotOfTheClientAreaIsStretchedAndKeptAsItWas) {
   ASSERT_TRUE(draw.HasSnapshot());
   EXPECT_EQ(draw.SnapshotSize().cx, 40);
   EXPECT_EQ(draw.SnapshotSize().cy, 20);
-  EXPECT_EQ(draw.nativeWindow(), source.hwnd());
+  EXPECT_EQ(draw.SnapshotSource(), source.hwnd());
+  EXPECT_EQ(draw.nativeWindow(), nullptr);  // a picture, not a hosted window
   // The source changes afterwards: the snapshot keeps the moment of the call.
   source.SetRight(RGB(0, 0, 255));
   draw.Place(10, 10, 90, 50);  // twice the source's size
@@ -141,6 +144,26 @@ TEST(DrawWnd, NoClientAreaOrNoWindowKeepsNoSnapshotAndLeaksNothing) {
     draw.SetNativeWindow(source.hwnd());
   }
   EXPECT_EQ(::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS), objects);
+}
+
+TEST(DrawWnd, APictureOfAWindowIsNeitherGivenItsFocusNorItsKeys) {
+  HalvesWindow source(40, 20, RGB(0, 255, 0));
+  testing::TestWindow window;
+  const HWND hwnd = window.Create(nullptr, L"draw", WS_POPUP, 0, 100, 100, 200, 100);
+  ASSERT_NE(hwnd, nullptr);
+  std::unique_ptr<testing::TestContainer> root(new testing::TestContainer);
+  TSDrawWnd* draw = testing::AddChild<TSDrawWnd>(root.get(), 10, 10, 80, 40);
+  window.manager().AttachRoot(std::move(root));
+  window.manager().AddNotifySink(&window);
+  draw->SetNativeWindow(source.hwnd());
+  ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  ::UpdateWindow(hwnd);
+  // The focus going to the source window is not the focus of a control here.
+  LRESULT result = 0;
+  window.manager().HandleWindowMessage(WM_KILLFOCUS, reinterpret_cast<WPARAM>(source.hwnd()), 0, result);
+  EXPECT_EQ(window.manager().FocusedControl(), nullptr);
+  EXPECT_FALSE(draw->IsFocused());
+  ::DestroyWindow(hwnd);
 }
 
 TEST(DrawWnd, TypeIsTheContainers) {

@@ -430,6 +430,70 @@ TEST(Edit, RightPressAndDoubleClickOpenTheWindowAsAPressDoes) {
   EXPECT_EQ(end, 3u);
 }
 
+TEST(Edit, TheRightPressMenuLeavesNoCaptureAndNoRightClickBehind) {
+  EditWindow w(kSearchSkin);
+  TSEdit* edit = w.Edit();
+  TSAnimationManager& manager = w.window().manager();
+  const RECT area = edit->TextArea();
+  // The menu's own loop takes the button's release; the timer ends the loop.
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 300, &EndMenuSoon);
+  ASSERT_NE(timer, 0u);
+  ::SendMessageW(w.hwnd(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(area.left + 20, area.top + 5));
+  ASSERT_NE(w.Native(), nullptr);
+  // Nothing waits for a release that will never come.
+  EXPECT_FALSE(manager.mouseCaptured());
+  EXPECT_NE(::GetCapture(), w.hwnd());
+  // The pointer moves on to the control under it, and a click there is its own.
+  ::SendMessageW(w.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(250, 15));
+  EXPECT_EQ(manager.hoverControl(), manager.ControlById(112));
+  ::SendMessageW(w.hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(w.hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  w.Click(250, 15);
+  EXPECT_EQ(manager.FocusedControl(), manager.ControlById(112));
+  EXPECT_FALSE(manager.mouseCaptured());
+}
+
+TEST(Edit, EnterTypesNothingIntoTheOpenWindowSingleOrMultiLine) {
+  for (const char* lines : {"false", "true"}) {
+    SCOPED_TRACE(std::string("multiline ") + lines);
+    EditWindow w(kSearchSkin);
+    TSEdit* edit = w.Edit();
+    edit->SetAttribute(L"multiline", lines[0] == 't' ? L"true" : L"false");
+    const HWND native = w.Open();
+    ASSERT_NE(native, nullptr);
+    ::SendMessageW(native, EM_SETSEL, 3, 3);
+    // What TranslateMessage makes of an Enter press: the key, then its character.
+    ::SendMessageW(native, WM_KEYDOWN, VK_RETURN, 1);
+    ::SendMessageW(native, WM_CHAR, L'\r', 1);
+    ::SendMessageW(native, WM_KEYUP, VK_RETURN, 1);
+    EXPECT_EQ(WindowText(native), L"abc");
+    EXPECT_EQ(w.Sent(kNotifyReturn, edit), 1);
+    EXPECT_EQ(w.Sent(kNotifyTextChanged, edit), 0);
+    // Other characters still arrive.
+    ::SendMessageW(native, WM_CHAR, L'd', 1);
+    EXPECT_EQ(WindowText(native), L"abcd");
+  }
+}
+
+TEST(Edit, DisablingTheEditWhoseWindowHasTheKeyboardGivesItToTheSkinnedWindow) {
+  EditWindow w(kSearchSkin);
+  TSEdit* edit = w.Edit();
+  const HWND native = w.Open();
+  ASSERT_NE(native, nullptr);
+  ASSERT_EQ(::GetFocus(), native);
+  edit->SetEnabled(false);
+  // Not into nothing: the program keeps the keyboard.
+  EXPECT_EQ(::GetFocus(), w.hwnd());
+  EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(native); }));
+  EXPECT_EQ(edit->EditWindow(), nullptr);
+  // A disabled edit opens nothing; enabled again it opens as before.
+  const RECT area = edit->TextArea();
+  w.Click(area.left + 5, area.top + 5);
+  EXPECT_EQ(w.Native(), nullptr);
+  edit->SetEnabled(true);
+  ASSERT_NE(w.Open(), nullptr);
+  EXPECT_EQ(::GetFocus(), w.Native());
+}
+
 TEST(Edit, ControlDestroyedWhileItsWindowIsOpenTakesTheWindowWithIt) {
   // Destroyed from outside, and from a sink inside the window's own messages.
   const struct {

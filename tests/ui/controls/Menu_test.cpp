@@ -321,8 +321,9 @@ TEST_F(MenuTest, FocusMovingOutOfTheMenusClosesThemAll) {
 }
 
 // Elements in an ordinary window: the nested ones only show in the sub-menu,
-// and a click posts WM_COMMAND only when there is a command window.
-TEST_F(MenuTest, AnElementWithoutACommandWindowPostsNothing) {
+// and a click posts WM_COMMAND to the command window set, or without one to
+// the window the element is placed in.
+TEST_F(MenuTest, AnElementPlacedInASkinPostsToItsWindowUnlessGivenAnother) {
   TSSkinBuilder builder(ControlTags());
   host_.manager().AttachRoot(builder.BuildSkinFromText(
       &host_.manager(), nullptr,
@@ -335,19 +336,31 @@ TEST_F(MenuTest, AnElementWithoutACommandWindowPostsNothing) {
   TSMenuElement* six = static_cast<TSMenuElement*>(host_.manager().ControlById(6)->CastTo(kTypeMenuElement));
   ASSERT_TRUE(five && six);
   EXPECT_EQ(host_.manager().ControlAt(POINT{5, 25}), six);  // not its nested element
-  for (HWND command : {static_cast<HWND>(nullptr), host_hwnd_}) {
+  // Another window that records its commands.
+  CommandHost elsewhere;
+  const HWND other = elsewhere.Create(nullptr, L"elsewhere", WS_POPUP, 0, 300, 10, 50, 50);
+  ASSERT_NE(other, nullptr);
+  for (HWND command : {static_cast<HWND>(nullptr), other}) {
     five->SetCommandWindow(command);
+    EXPECT_EQ(five->CommandWindow(), command != nullptr ? command : host_hwnd_);
     host_.commands.clear();
+    elsewhere.commands.clear();
     ::SendMessageW(host_hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     ::SendMessageW(host_hwnd_, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     MSG msg;
+    // Never a thread message.
     EXPECT_FALSE(::PeekMessageW(&msg, reinterpret_cast<HWND>(-1), WM_COMMAND, WM_COMMAND, PM_NOREMOVE));
     Pump();
-    EXPECT_EQ(host_.commands.size(), command != nullptr ? 1u : 0u);
-    if (command != nullptr) {
-      EXPECT_EQ(host_.commands[0], 5u);
-    }
+    const std::vector<WPARAM>& got = command != nullptr ? elsewhere.commands : host_.commands;
+    const std::vector<WPARAM>& none = command != nullptr ? host_.commands : elsewhere.commands;
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], 5u);
+    EXPECT_TRUE(none.empty());
   }
+  ::DestroyWindow(other);
+  // Without a manager there is no window to post to.
+  TSMenuElement loose;
+  EXPECT_EQ(loose.CommandWindow(), nullptr);
   // A click on the parent opens its sub-menu next to the host window.
   ::SendMessageW(host_hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 25));
   ::SendMessageW(host_hwnd_, WM_LBUTTONUP, 0, MAKELPARAM(5, 25));

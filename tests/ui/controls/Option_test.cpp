@@ -116,29 +116,44 @@ TEST_F(OptionWindowTest, WithoutAGroupEachActivationToggles) {
   EXPECT_EQ(sink_.changes.size(), 3u);
 }
 
-TEST_F(OptionWindowTest, AGroupSetBeforeTheManagerIsNeverRecorded) {
+TEST_F(OptionWindowTest, AGroupSetBeforeTheManagerIsJoinedOnAttach) {
   TestContainer* root = static_cast<TestContainer*>(manager().root());
   std::unique_ptr<TSOption> early(new TSOption);
-  early->ApplyAttributes(L"group=\"7\" pos=\"250,10,290,40\"");
-  TSOption* e = static_cast<TSOption*>(root->Add(std::move(early)));
+  early->ApplyAttributes(L"group=\"5\" pos=\"250,10,290,40\"");
+  EXPECT_EQ(*manager().GroupMembers(5), (std::vector<TSControl*>{a_, b_, c_}));
+  TSOption* e = static_cast<TSOption*>(root->Add(std::move(early)));  // attached to the manager
   e->Place(250, 10, 290, 40);
-  EXPECT_EQ(manager().GroupMembers(7), nullptr);
-  // Selecting it changes the option but sends nothing and repaints nothing.
+  EXPECT_EQ(*manager().GroupMembers(5), (std::vector<TSControl*>{a_, b_, c_, e}));
+  // Selecting it deselects the others of its group, reports and repaints.
   Validate();
   e->SetSelected(true);
   EXPECT_TRUE(e->IsSelected());
   EXPECT_EQ(e->state() & kStateSelected, unsigned(kStateSelected));
-  EXPECT_TRUE(sink_.changes.empty());
-  EXPECT_FALSE(Invalidated());
-  // A recorded group's option repaints.
+  EXPECT_FALSE(a_->IsSelected());
+  EXPECT_FALSE(c_->IsSelected());
+  EXPECT_EQ(sink_.changes, (Changes{{a_, 0}, {c_, 0}, {e, 1}}));
+  EXPECT_TRUE(Invalidated());
+  // And selecting another one of the group deselects it in turn.
   b_->SetSelected(true);
-  EXPECT_TRUE(Invalidated());
+  EXPECT_FALSE(e->IsSelected());
   EXPECT_EQ(sink_.changes.back(), std::make_pair(static_cast<TSControl*>(b_), WPARAM(1)));
-  // Deselecting needs no group list: it reports and repaints.
-  Validate();
-  e->SetSelected(false);
-  EXPECT_EQ(sink_.changes.back(), std::make_pair(static_cast<TSControl*>(e), WPARAM(0)));
-  EXPECT_TRUE(Invalidated());
+  // Leaving the manager leaves the group; joining another joins it there.
+  e->Attach(nullptr);
+  EXPECT_EQ(*manager().GroupMembers(5), (std::vector<TSControl*>{a_, b_, c_}));
+  TSAnimationManager other;
+  // Whatever fails below, the option is back in the window's manager
+  // before the other one goes.
+  struct Back {
+    TSOption* option;
+    TSAnimationManager* manager;
+    ~Back() { option->Attach(manager); }
+  } back{e, &manager()};
+  e->Attach(&other);
+  ASSERT_NE(other.GroupMembers(5), nullptr);
+  EXPECT_EQ(*other.GroupMembers(5), std::vector<TSControl*>{e});
+  e->Attach(&manager());
+  EXPECT_EQ(other.GroupMembers(5)->size(), 0u);
+  EXPECT_EQ(manager().GroupMembers(5)->size(), 4u);
 }
 
 TEST_F(OptionWindowTest, SinksThatChangeTheGroupDoNotDisturbTheWalk) {

@@ -30,6 +30,32 @@ TEST(ProgressType, AnswersOnlyForItselfAndTheControl) {
   }
 }
 
+TEST(ProgressFill, ExtremeForeInsetsNeitherWrapRoundNorPaintOutsideTheControl) {
+  const struct {
+    const wchar_t* inset;
+    int filled;  // columns of row 5 filled
+  } cases[] = {
+      {L"0,2147483647,0,0", 0},    // the top inset passes the bottom: no rows
+      {L"0,0,0,2147483600", 0},    // the bottom inset passes the top
+      {L"2147483600,0,0,0", 0},    // the left inset passes the right: no columns
+      {L"0,0,2147483600,0", 0},
+      {L"-2147483600,0,0,0", 0},   // the fill starts far to the left and ends there
+      {L"0,0,0,0", 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::wstring(c.inset)));
+    TSProgress progress;
+    progress.SetValue(50);
+    progress.SetForeColor(0xFF00FF00);
+    progress.SetAttribute(L"foreinset", c.inset);
+    progress.Place(0, 2, 200, 12);
+    Canvas canvas(210, 14);
+    progress.Paint(canvas.dc(), RECT{0, 0, 210, 14});
+    EXPECT_EQ(FilledColumns(canvas, 210, 5, kGreen), c.filled);
+    for (int y : {0, 1, 12, 13}) EXPECT_EQ(canvas.At(20, y), 0u) << y;  // never outside the control
+  }
+}
+
 TEST(ProgressFill, ColourFillFollowsTheFormula) {
   struct Case {
     int width, maximum, step, value;

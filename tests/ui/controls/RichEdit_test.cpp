@@ -566,6 +566,146 @@ TEST(RichEdit, WithoutTheEngineItPaintsAsAContainerAndFiltersNothing) {
   EXPECT_GT(RedPixels(rich, RECT{0, 0, 300, 50}), 0);
 }
 
+// A rich edit whose engine reports its length limit while it takes in a
+// text (as it tells of the change), as engines do when a text set by the
+// program passes the limit.
+class FullWhileChanging : public TSRichEdit {
+ public:
+  void OnEngineNotify(DWORD code, void* data) override {
+    if (code == EN_CHANGE && reportFull) {
+      const std::weak_ptr<char> alive = LifeToken();
+      TSRichEdit::OnEngineNotify(EN_MAXTEXT, data);
+      if (alive.expired()) return;
+    }
+    TSRichEdit::OnEngineNotify(code, data);
+  }
+  bool reportFull = false;
+};
+
+TEST(RichEdit, ASinkMayDestroyTheControlOnTheLimitReachedInsideSetText) {
+  RichWindow w("");
+  TSContainer* column = static_cast<TSContainer*>(w.Rich()->GetParent()->CastTo(kTypeContainer));
+  FullWhileChanging* rich = new FullWhileChanging;
+  rich->ApplyAttributes(L"id=\"5\" height=\"30\" event_change=\"true\" text=\"short\"");
+  ASSERT_TRUE(column->AddChild(rich));
+  ASSERT_NE(rich->Host(), nullptr);
+  // Reported once the engine is done with the text, and only then.
+  int reported = 0;
+  struct Counter : INotify {
+    explicit Counter(int& n) : n_(n) {}
+    void Notify(TSNotifyMsg& msg) override { n_ += msg.type == kNotifyTextFull ? 1 : 0; }
+    int& n_;
+  } counter(reported);
+  w.manager().AddNotifySink(&counter);
+  rich->reportFull = true;
+  rich->SetText(L"a longer text");
+  EXPECT_EQ(reported, 1);
+  EXPECT_EQ(rich->GetText(), L"a longer text");
+  // A sink that destroys it then leaves the window working.
+  RemovingSink sink(rich, kNotifyTextFull);
+  w.manager().AddNotifySink(&sink);
+  rich->SetText(L"yet another text");
+  EXPECT_EQ(w.manager().ControlById(5), nullptr);
+  w.Focus();
+  w.Type(L"ab");
+  w.Paint();
+  Pump();
+  EXPECT_EQ(w.Rich()->GetText().size(), 7u);
+}
+
+TEST(RichEdit, SystemKeysGoOnToTheWindow) {
+  RichWindow w("");
+  ASSERT_NE(w.Rich()->Host(), nullptr);
+  w.Focus();
+  ASSERT_EQ(w.manager().FocusedControl(), w.Rich());
+  const LPARAM alt = 1 | (1 << 29);  // the context bit: Alt is down
+  const struct {
+    UINT message;
+    WPARAM key;
+  } keys[] = {{WM_SYSKEYDOWN, VK_F4}, {WM_SYSKEYUP, VK_F4}, {WM_SYSCHAR, L' '},
+              {WM_SYSKEYDOWN, VK_F10}, {WM_SYSKEYUP, VK_F10}};
+  for (const auto& k : keys) {
+    LRESULT result = 0;
+    EXPECT_FALSE(w.manager().HandleWindowMessage(k.message, k.key, alt, result)) << k.message << " " << k.key;
+  }
+  // Ordinary keys stay the engine's.
+  LRESULT result = 0;
+  EXPECT_TRUE(w.manager().HandleWindowMessage(WM_CHAR, L'z', 1, result));
+  EXPECT_EQ(w.Rich()->GetText().size(), 6u);
+  EXPECT_NE(w.Rich()->GetText().find(L'z'), std::wstring::npos);
+}
+
+// The window holding the system caret of this thread, or null.
+HWND CaretWindow() {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof(info);
+  if (!::GetGUIThreadInfo(::GetCurrentThreadId(), &info)) return nullptr;
+  return info.hwndCaret;
+}
+
+TEST(RichEdit, HidingDisablingOrDestroyingTheFocusedEditTakesTheFocusAndTheCaret) {
+  const char* const ways[] = {"hidden", "parent hidden", "disabled", "removed", "destroyed by its parent"};
+  for (const char* way : ways) {
+    SCOPED_TRACE(way);
+    RichWindow w("notify=\"killfocus\"");
+    TSRichEdit* rich = w.Rich();
+    ASSERT_NE(rich->Host(), nullptr);
+    w.Focus();
+    ASSERT_EQ(w.manager().FocusedControl(), rich);
+    ASSERT_TRUE(rich->Host()->CaretShown());
+    ASSERT_EQ(CaretWindow(), w.hwnd());
+    const int killed = w.Sent(kNotifyKillFocus);
+    const std::string name = way;
+    if (name == "hidden") {
+      rich->SetVisible(false);
+    } else if (name == "parent hidden") {
+      rich->GetParent()->SetVisible(false);
+    } else if (name == "disabled") {
+      rich->SetEnabled(false);
+    } else if (name == "removed") {
+      TSContainer* parent = static_cast<TSContainer*>(rich->GetParent()->CastTo(kTypeContainer));
+      parent->SetOwnsChildren(false);
+      ASSERT_TRUE(parent->RemoveChild(rich));
+      EXPECT_EQ(w.manager().FocusedControl(), nullptr);
+      EXPECT_FALSE(rich->Host()->CaretShown());
+      delete rich;
+      rich = nullptr;
+    } else {
+      static_cast<TSContainer*>(rich->GetParent()->CastTo(kTypeContainer))->RemoveChild(rich);
+      rich = nullptr;
+    }
+    EXPECT_EQ(w.manager().FocusedControl(), nullptr);
+    if (rich != nullptr) {
+      // Told like any focus loss, and the engine's caret is hidden.
+      EXPECT_EQ(w.Sent(kNotifyKillFocus), killed + 1);
+      EXPECT_FALSE(rich->IsFocused());
+      EXPECT_FALSE(rich->Host()->CaretShown());
+      // Keys no longer reach it.
+      w.Char(L'q');
+      EXPECT_EQ(rich->GetText(), L"hello");
+    } else {
+      EXPECT_EQ(CaretWindow(), nullptr);
+    }
+    w.Paint();
+    Pump();
+  }
+}
+
+TEST(RichEdit, ARichEditAddedAtRunTimeGetsItsEngine) {
+  RichWindow w("");
+  TSContainer* column = static_cast<TSContainer*>(w.Rich()->GetParent()->CastTo(kTypeContainer));
+  ASSERT_NE(column, nullptr);
+  TSRichEdit* late = new TSRichEdit;
+  late->ApplyAttributes(L"id=\"3\" height=\"30\" text=\"late\"");
+  ASSERT_TRUE(column->AddChild(late));
+  ASSERT_NE(late->Host(), nullptr);
+  EXPECT_EQ(late->GetText(), L"late");
+  w.Paint();
+  late->SetFocus();
+  w.Char(L'x');
+  EXPECT_EQ(late->GetText(), L"xlate");
+}
+
 TEST(RichEdit, RemovedFromTheTreeItLeavesTheFilters) {
   RichWindow w("");
   TSRichEdit* rich = w.Rich();

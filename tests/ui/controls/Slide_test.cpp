@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <memory>
 #include <vector>
 
@@ -64,6 +66,11 @@ TEST(SlideGeometry, RangeIsTheThumbsTravelAndVerticalCountsFromTheBottom) {
       {L"hor=\"true\" thumbsize=\"10\"", {0, 0, 10, 20}, 5, 0, {0, 0, 10, 20}},
       {L"hor=\"true\" thumbsize=\"10\"", {0, 0, 8, 20}, 5, 0, {-2, 0, 8, 20}},
       {L"thumbsize=\"10\"", {0, 0, 20, 8}, 5, 0, {0, 0, 20, 10}},
+      // Extreme skin values neither wrap round nor make travel out of nothing.
+      {L"hor=\"true\" thumbsize=\"10\" inset=\"2147483600,0,0,0\"", {10, 0, 110, 20}, 5, 0, {100, 0, 110, 20}},
+      {L"thumbsize=\"10\" inset=\"0,2147483647,0,0\"", {0, 10, 20, 110}, 5, 0, {0, INT_MAX, 20, INT_MAX}},
+      {L"hor=\"true\" thumbsize=\"2147483647\"", {10, 0, 110, 20}, 0, 0, {110 - INT_MAX, 0, 110, 20}},
+      {L"thumbsize=\"2147483647\"", {0, 10, 20, 110}, 0, 0, {0, 10, 20, INT_MAX}},
   };
   for (const Case& c : cases) {
     TSSlide slide;

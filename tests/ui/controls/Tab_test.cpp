@@ -208,6 +208,33 @@ TEST(TabCtrl, ItemAddedLaterGetsTheItemListAndTheGroup) {
   EXPECT_EQ(tab->SelectedItem(), late);
 }
 
+TEST(TabItem, AnItemAddedAtRunTimeBuildsItsPartsAndWorksAsTheOthers) {
+  TabWindow w(kThreeTabs);
+  TSTabCtrl* tab = w.Tab(247);
+  ASSERT_NE(tab, nullptr);
+  TSTabItem* late = new TSTabItem;
+  late->ApplyAttributes(L"id=\"248\" width=\"60\" text=\"four\" showexpand=\"true\" expandattr=\"width=&quot;12&quot;\"");
+  ASSERT_TRUE(tab->InsertChild(late, 0));
+  // Built on joining, as the skin's items were when the tree was ready.
+  ASSERT_NE(late->TextPart(), nullptr);
+  ASSERT_NE(late->IconPart(), nullptr);
+  ASSERT_NE(late->ExpandPart(), nullptr);
+  EXPECT_EQ(late->ChildCount(), 3);
+  EXPECT_EQ(late->TextPart()->GetText(), L"four");
+  EXPECT_TRUE(late->ExpandPart()->IsVisible());
+  // Laid out and clicked like the others: its text selects it, its expand part reports.
+  w.window().manager().InvalidateRect(RECT{0, 0, 300, 100});
+  ::UpdateWindow(w.window().hwnd());
+  const RECT text = late->TextPart()->GetRect();
+  ASSERT_LT(text.left, text.right);
+  w.Click((text.left + text.right) / 2, 15);
+  EXPECT_TRUE(late->IsSelected());
+  EXPECT_EQ(tab->SelectedItem(), late);
+  const RECT expand = late->ExpandPart()->GetRect();
+  w.Click((expand.left + expand.right) / 2, 15);
+  EXPECT_EQ(w.Sent(kNotifyTabExpand, late), 1);
+}
+
 TEST(TabCtrl, HoldsOnlyItemsOnceAndClearsItsPointersWhenTheyLeave) {
   TSTabCtrl tab;
   EXPECT_FALSE(tab.IsVisible());  // no item yet

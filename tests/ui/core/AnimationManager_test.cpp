@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "tests/support/TestSupport.h"
 #include "tests/ui/core/TestControls.h"
 #include "ui/controls/Container.h"
@@ -167,6 +169,43 @@ TEST_F(ManagerTest, TimerIdsCountFrom17AndWrapAfter254) {
   EXPECT_FALSE(manager().StopTimer(b_, 5));
   EXPECT_TRUE(manager().StopTimer(a_, 1));
   EXPECT_EQ(0u, manager().TimerCount());
+}
+
+TEST_F(ManagerTest, ANewTimerNeverTakesTheIdOfALiveOne) {
+  Show();
+  // Kept alive all along: twenty timers of a and the rolling text of c.
+  std::set<int> live;
+  for (int key = 1; key <= 20; ++key) {
+    ASSERT_TRUE(manager().StartTimer(a_, key, 100000));
+    live.insert(manager().NativeTimerId(a_, key));
+  }
+  c_->SetText(L"a rather long text that does not fit in fifty pixels");
+  manager().StartRollingText(c_);
+  ASSERT_EQ(0, manager().RollingOffset(c_));
+  ASSERT_EQ(20u, live.size());
+  // Thousands of short-lived timers and hovers over rolling text later,
+  // no new one has taken the id of a live one (SetTimer would silently
+  // take that timer over).
+  for (int round = 0; round < 3000; ++round) {
+    if (round % 3 == 0) {
+      manager().StartRollingText(b_);
+      manager().StopRollingText(b_);
+    }
+    ASSERT_TRUE(manager().StartTimer(b_, 7, 100000));
+    const int id = manager().NativeTimerId(b_, 7);
+    ASSERT_EQ(0u, live.count(id)) << "round " << round << " reused id " << id;
+    ASSERT_TRUE(manager().StopTimer(b_, 7));
+  }
+  // The live ones still tick for their own controls only.
+  for (int key = 1; key <= 20; ++key) ASSERT_EQ(1u, live.count(manager().NativeTimerId(a_, key)));
+  EXPECT_EQ(20u, manager().TimerCount());
+  // And the rolling text's timer was never taken over and killed with a short-lived one.
+  const DWORD start = ::GetTickCount();
+  while (manager().RollingOffset(c_) < 2 && ::GetTickCount() - start < 3000) {
+    Pump();
+    ::Sleep(10);
+  }
+  EXPECT_GE(manager().RollingOffset(c_), 2);
 }
 
 TEST_F(ManagerTest, ControlTimersDeliverTimerEventsWithTheirKey) {

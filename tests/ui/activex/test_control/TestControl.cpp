@@ -203,6 +203,8 @@ class TestControl : public IOleObject,
     else
       Log(L"OnWindowMessage(0x%x,0x%x)", message, static_cast<unsigned>(wParam));
     if (result != nullptr) *result = 0;
+    // F9 is a key this control does not process: it says so with S_FALSE.
+    if ((message == WM_KEYDOWN || message == WM_KEYUP) && wParam == VK_F9) return S_FALSE;
     return S_OK;
   }
   STDMETHODIMP GetDropTarget(IDropTarget**) override { return E_NOTIMPL; }
