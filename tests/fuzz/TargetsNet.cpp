@@ -87,6 +87,9 @@ void RunAnswer(const std::string& input) {
   if (!transfer.body.Resize(static_cast<int>(body.size()))) return;
   if (!body.empty()) std::memcpy(transfer.body.data, body.data(), body.size());
   transfer.contentEncoding = kEncodings[mode & 3];
+  // As the checker sets up its query.
+  transfer.maxBodyBytes = kMaxAnswerBytes;
+  transfer.importSystemCookies = 0;
   AnswerReceiver receiver;
   MCUpdateChecker checker;
   checker.callback = &receiver;
@@ -148,7 +151,8 @@ std::vector<std::string> AnswerSeeds() {
 //
 // Input text: the first line is the host, every further line a Set-Cookie
 // header or a Cookie list. They fill a jar that then makes the Cookie header
-// and the request headers of a transfer to that host and to a second one.
+// (and its debugger line) for that host and a second one, and the request
+// headers of a transfer to that host.
 
 std::vector<std::wstring> Lines(const std::wstring& text) {
   std::vector<std::wstring> lines;
@@ -167,8 +171,8 @@ void RunCookies(const std::string& input) {
   const std::wstring host = lines[0];
   std::vector<Tessera::CookieEntry> jar;
   for (size_t i = 1; i < lines.size(); ++i) Tessera::ParseCookies(lines[i], host, jar);
-  Tessera::BuildCookieHeader(jar, host);
-  Tessera::BuildCookieHeader(jar, L"127.0.0.1");
+  Tessera::CookieDebugText(Tessera::BuildCookieHeader(jar, host));
+  Tessera::CookieDebugText(Tessera::BuildCookieHeader(jar, L"127.0.0.1"));
   MCWinHttp transfer(nullptr);
   transfer.cookies = jar;
   transfer.host = host;
