@@ -188,11 +188,28 @@ std::string SaveFinding(const char* kind, const std::string& input, const char* 
 }
 
 LONG WINAPI OnCrash(EXCEPTION_POINTERS* info) {
+  const EXCEPTION_RECORD* record = info != nullptr ? info->ExceptionRecord : nullptr;
   char kind[32];
-  std::snprintf(kind, sizeof kind, "crash-%08lx",
-                info && info->ExceptionRecord ? static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode) : 0ul);
+  std::snprintf(kind, sizeof kind, "crash-%08lx", record ? static_cast<unsigned long>(record->ExceptionCode) : 0ul);
+  // Where: the code address (an address inside the program can be looked up
+  // with addr2line -e build/tests/fuzz/kimzu_fuzz.exe), and for an access
+  // violation the data address.
+  char detail[160] = "unhandled exception";
+  if (record != nullptr) {
+    HMODULE module = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         static_cast<LPCWSTR>(record->ExceptionAddress), &module);
+    char name[MAX_PATH] = "?";
+    if (module != nullptr) ::GetModuleFileNameA(module, name, MAX_PATH);
+    const char* base = std::strrchr(name, '\\');
+    std::snprintf(detail, sizeof detail, "unhandled exception at %p (%s+0x%lx), data address %p",
+                  record->ExceptionAddress, base ? base + 1 : name,
+                  static_cast<unsigned long>(static_cast<const char*>(record->ExceptionAddress) -
+                                             reinterpret_cast<const char*>(module)),
+                  record->NumberParameters >= 2 ? reinterpret_cast<void*>(record->ExceptionInformation[1]) : nullptr);
+  }
   const std::string* input = g_state.current;
-  if (input != nullptr) SaveFinding(kind, *input, "unhandled exception");
+  if (input != nullptr) SaveFinding(kind, *input, detail);
   std::fflush(stdout);
   ::TerminateProcess(::GetCurrentProcess(), 3);
   return EXCEPTION_EXECUTE_HANDLER;
