@@ -4,7 +4,7 @@
 #
 #   bash scripts/fuzz.sh [SECONDS]            every target, SECONDS each (default 60)
 #   bash scripts/fuzz.sh --jobs 2 600         two targets at a time
-#   bash scripts/fuzz.sh --only gif 30        one target
+#   bash scripts/fuzz.sh --only gif,png 30    some targets
 #   bash scripts/fuzz.sh --seed 7 30          another mutation sequence (default 1)
 #   bash scripts/fuzz.sh --replay gif build/fuzz/gif/crash-....bin
 #   bash scripts/fuzz.sh --selfcheck          the detectors catch planted faults
@@ -136,7 +136,7 @@ case "$mode" in
 esac
 
 if [ -n "$only" ]; then
-    targets=("$only")
+    IFS=, read -r -a targets <<<"$only"
 else
     mapfile -t targets < <(wine "$exe" list </dev/null 2>/dev/null | tr -d '\r')
 fi

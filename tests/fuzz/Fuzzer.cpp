@@ -314,6 +314,16 @@ size_t WorkingSetBytes(bool peak) {
   return peak ? counters.PeakWorkingSetSize : counters.WorkingSetSize;
 }
 
+// The processor time (user and kernel) this thread has used.
+double ThreadCpuSeconds() {
+  FILETIME created, ended, kernel, user;
+  if (!::GetThreadTimes(::GetCurrentThread(), &created, &ended, &kernel, &user)) return 0;
+  const auto value = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+  };
+  return value(kernel) + value(user);
+}
+
 double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to, const LARGE_INTEGER& frequency) {
   return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
@@ -374,13 +384,33 @@ class Engine {
     ::QueryPerformanceCounter(&end);
     const double seconds = Seconds(start, end, frequency_);
     ++inputs_;
-    if (seconds > slowest_) slowest_ = seconds;
     if (threw) Found("exception", input, what);
+    double counted = seconds;
     if (seconds > options_.slowSeconds) {
-      char detail[64];
-      std::snprintf(detail, sizeof detail, "%.0f ms", seconds * 1000);
-      Found("slow", input, detail);
+      // On a machine shared with other work the clock also counts their
+      // time: the input runs once more, and it is slow when that run takes
+      // more than the limit of this thread's own processor time, or three
+      // times the limit on the clock.
+      const double cpuBefore = ThreadCpuSeconds();
+      ::QueryPerformanceCounter(&start);
+      g_state.inputStarted = static_cast<LONG>(::GetTickCount() | 1);
+      try {
+        target_.run(input);
+      } catch (...) {
+      }
+      g_state.inputStarted = 0;
+      ::QueryPerformanceCounter(&end);
+      const double cpu = ThreadCpuSeconds() - cpuBefore;
+      const double again = Seconds(start, end, frequency_);
+      counted = again < seconds ? again : seconds;
+      if (cpu > options_.slowSeconds || again > 3 * options_.slowSeconds) {
+        char detail[96];
+        std::snprintf(detail, sizeof detail, "%.0f ms, again %.0f ms of which %.0f ms processor time", seconds * 1000,
+                      again * 1000, cpu * 1000);
+        Found("slow", input, detail);
+      }
     }
+    if (counted > slowest_) slowest_ = counted;
     if (g_heapDamage != heapDamageSeen_) {
       heapDamageSeen_ = g_heapDamage;
       Found("heap", input, HeapDamageNote());
@@ -544,7 +574,11 @@ void FreeTwice(const std::string&) {
   std::free(Opaque(block));
 }
 
-void RunSlowly(const std::string&) { ::Sleep(1200); }
+void RunSlowly(const std::string&) {
+  const DWORD start = ::GetTickCount();
+  volatile unsigned spin = 0;
+  while (::GetTickCount() - start < 1200) ++spin;  // processor time, not a wait
+}
 
 std::vector<char*> g_hoard;
 void TakeMemory(const std::string&) {

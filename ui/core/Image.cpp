@@ -29,6 +29,13 @@ void* LimitedRealloc(void* block, size_t size) {
 #define STBI_FREE(block) std::free(block)
 #define STBI_MAX_DIMENSIONS 16384
 #define STBI_NO_STDIO
+// The formats of skins and pictures only: the decoder's others (TGA above
+// all, which has no signature) took almost any bytes for an image and spent
+// seconds decoding millions of pixels out of a few hundred bytes.
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_GIF
 #define STB_IMAGE_IMPLEMENTATION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
