@@ -8,8 +8,34 @@
 #include <cwchar>
 #include <vector>
 
+namespace {
+
+// The most the decoder may take in one block while it decodes one image:
+// set from the image's stated size (and the file's) before decoding, so that
+// a file that states a chunk length or holds compressed data beyond what its
+// pixels need fails at once instead of taking up to a gigabyte. Unlimited
+// outside DecodeImage.
+thread_local size_t t_decodeLimit = static_cast<size_t>(-1);
+
+void* LimitedMalloc(size_t size) { return size > t_decodeLimit ? nullptr : std::malloc(size); }
+void* LimitedRealloc(void* block, size_t size) {
+  return size > t_decodeLimit ? nullptr : std::realloc(block, size);
+}
+
+}  // namespace
+
+#define STBI_MALLOC(size) LimitedMalloc(size)
+#define STBI_REALLOC(block, size) LimitedRealloc(block, size)
+#define STBI_FREE(block) std::free(block)
 #define STBI_MAX_DIMENSIONS 16384
 #define STBI_NO_STDIO
+// The formats of skins and pictures only: the decoder's others (TGA above
+// all, which has no signature) took almost any bytes for an image and spent
+// seconds decoding millions of pixels out of a few hundred bytes.
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_GIF
 #define STB_IMAGE_IMPLEMENTATION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -84,7 +110,11 @@ std::unique_ptr<TSImage> DecodeImage(const unsigned char* data, size_t size, DWO
   if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels)) return nullptr;
   // Refuse before decoding what could not be held.
   if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > (32LL << 20)) return nullptr;
+  // No block beyond 16 bytes a pixel (16-bit channels and their filtered
+  // rows, with room to spare), the file's own size and a little more.
+  t_decodeLimit = static_cast<size_t>(w) * h * 16 + size + (1u << 20);
   unsigned char* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
+  t_decodeLimit = static_cast<size_t>(-1);
   if (pixels == nullptr) return nullptr;
   std::unique_ptr<TSImage> image = CreateImage(w, h);
   if (image) {
@@ -308,6 +338,33 @@ RECT FitCorner(RECT corner, const RECT& source) {
   return corner;
 }
 
+// Pieces up to this extent go to the platform as they are.
+const int64_t kMaxStretchExtent = 1 << 15;
+
+// Cuts one axis of a piece, |from|..|to| drawn from |sourceFrom|..|sourceTo|,
+// to |paintFrom|..|paintTo| when it is longer than kMaxStretchExtent; the
+// source is cut in proportion, keeping at least one source pixel.
+void CutToPainted(int64_t& from, int64_t& to, int64_t& sourceFrom, int64_t& sourceTo, int64_t paintFrom,
+                  int64_t paintTo) {
+  const int64_t extent = to - from;
+  if (extent <= kMaxStretchExtent || sourceTo <= sourceFrom) return;
+  const int64_t cutFrom = from > paintFrom ? from : paintFrom;
+  const int64_t cutTo = to < paintTo ? to : paintTo;
+  if (cutTo <= cutFrom) {
+    to = from;  // nothing of it is painted
+    return;
+  }
+  const double scale = static_cast<double>(sourceTo - sourceFrom) / static_cast<double>(extent);
+  int64_t newSourceFrom = sourceFrom + static_cast<int64_t>(std::floor((cutFrom - from) * scale));
+  int64_t newSourceTo = sourceFrom + static_cast<int64_t>(std::ceil((cutTo - from) * scale));
+  if (newSourceTo > sourceTo) newSourceTo = sourceTo;
+  if (newSourceFrom >= newSourceTo) newSourceFrom = newSourceTo - 1;
+  from = cutFrom;
+  to = cutTo;
+  sourceFrom = newSourceFrom;
+  sourceTo = newSourceTo;
+}
+
 void NineGrid(HDC dc, const TSImage& image, RECT s, RECT d, RECT c, bool alpha, int fade, bool hole,
               const RECT& paint) {
   SourceBitmap source(image.bitmap);
@@ -318,6 +375,12 @@ void NineGrid(HDC dc, const TSImage& image, RECT s, RECT d, RECT c, bool alpha, 
   // int less or plus an inset would otherwise wrap round.
   const auto piece = [&](int64_t dl64, int64_t dt64, int64_t dr64, int64_t db64, int64_t sl64, int64_t st64,
                          int64_t sr64, int64_t sb64) {
+    // A piece far larger than any screen (a control of an extreme size) is
+    // cut to the painted area first, its source in proportion: the
+    // platform's stretching draws nothing for such extents, or reads past
+    // its buffers.
+    CutToPainted(dl64, dr64, sl64, sr64, paint.left, paint.right);
+    CutToPainted(dt64, db64, st64, sb64, paint.top, paint.bottom);
     const int dl = ClampToInt(dl64), dt = ClampToInt(dt64), dr = ClampToInt(dr64), db = ClampToInt(db64);
     const int sl = ClampToInt(sl64), st = ClampToInt(st64), sr = ClampToInt(sr64), sb = ClampToInt(sb64);
     if (dr <= dl || db <= dt || sr <= sl || sb <= st) return;

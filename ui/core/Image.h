@@ -33,9 +33,8 @@ struct TSImage {
 // the size is not positive or too large.
 std::unique_ptr<TSImage> CreateImage(int width, int height);
 
-// Decodes PNG, JPEG, BMP, GIF (first frame) and the other formats of the
-// decoder into an image; pixels equal to |mask| (all 32 bits, when non-zero)
-// become transparent. Null for undecodable data or absurd sizes.
+// Decodes PNG, JPEG, BMP and GIF (first frame) into an image; pixels equal
+// to |mask| (all 32 bits, when non-zero) become transparent. Null for undecodable data or absurd sizes.
 std::unique_ptr<TSImage> DecodeImage(const unsigned char* data, size_t size, DWORD mask);
 
 // The scrambling used for image files marked encrypt='true': every byte is

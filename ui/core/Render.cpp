@@ -392,16 +392,16 @@ std::vector<Line> SplitLines(const std::wstring& text) {
 }
 
 // The longest prefix of the |length| characters at |row| that fits |width|
-// (at least one character).
-size_t FittingPrefix(HDC dc, const wchar_t* row, size_t length, int width, bool halving) {
-  size_t n = length;
-  while (n > 1) {
-    const int w = Extent(dc, row, n).cx;
-    if (w <= width) break;
-    n = (halving && w > 2 * width) ? n - (n + 1) / 2 : n - 1;
-    if (n < 1) n = 1;
-  }
-  return n;
+// (at least one character), found with one measurement of the row: trying
+// shorter and shorter prefixes cost a measurement per character dropped, so
+// a long line without breaks took time that grew with its length squared.
+size_t FittingPrefix(HDC dc, const wchar_t* row, size_t length, int width) {
+  if (length <= 1) return length;
+  const int count = length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(length);
+  INT fit = 0;
+  SIZE size = {0, 0};
+  if (!::GetTextExtentExPointW(dc, row, count, width > 0 ? width : 0, &fit, nullptr, &size)) return 1;
+  return fit < 1 ? 1 : static_cast<size_t>(fit);
 }
 
 // Draws (or measures) |text| onto |dc| with the font already selected. The
@@ -421,7 +421,7 @@ void DrawRows(HDC dc, RECT& rect, const std::wstring& text, unsigned style, int 
     int widest = 0;
     for (const Line& line : lines) {
       for (size_t at = line.start, end = line.start + line.length; at < end;) {
-        const size_t n = FittingPrefix(dc, chars + at, end - at, width, false);
+        const size_t n = FittingPrefix(dc, chars + at, end - at, width);
         const SIZE row = Extent(dc, chars + at, n);
         total += row.cy + spacing;
         if (row.cx > widest) widest = row.cx;
@@ -443,7 +443,7 @@ void DrawRows(HDC dc, RECT& rect, const std::wstring& text, unsigned style, int 
       (style & ~(DT_WORDBREAK | DT_VCENTER | DT_BOTTOM | DT_MODIFYSTRING)) | DT_SINGLELINE | DT_NOPREFIX;
   for (const Line& line : lines) {
     for (size_t at = line.start, end = line.start + line.length; at < end;) {
-      const size_t n = FittingPrefix(dc, chars + at, end - at, width, true);
+      const size_t n = FittingPrefix(dc, chars + at, end - at, width);
       const int height = Extent(dc, chars + at, n).cy + spacing;
       if (rect.bottom < top + 2 * height) {
         RECT last = {rect.left, top, rect.right, rect.bottom};

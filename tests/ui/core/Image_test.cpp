@@ -192,6 +192,33 @@ TEST_F(ImageTest, NineGridKeepsCornersUnscaledAndHoleLeavesTheCentre) {
   EXPECT_EQ(kRed, holed.At(1, 20));
 }
 
+// A control far wider or taller than any screen (an extreme size in a skin)
+// draws the part that is painted: stretched, blended and nine-grid pieces of
+// such extents are cut to the painted area before they reach the platform.
+TEST_F(ImageTest, ControlsFarLargerThanTheScreenDrawTheirPaintedPart) {
+  struct Case {
+    const wchar_t* description;
+    RECT control;
+    DWORD expected;  // at (20, 20); 0: anything but black
+  } cases[] = {
+      {L"res='149' restype='PNG' source='0,75,15,90'", {0, 5, 2147483647, 35}, kGreen},
+      {L"res='149' restype='PNG' source='0,75,15,90'", {5, -2147483647 - 1, 35, 2147483647}, kGreen},
+      {L"res='149' restype='PNG' source='0,75,15,90' fade='200'", {-2000000000, 5, 2000000000, 35}, 0},
+      {L"res='150' restype='PNG' corner='2,2,2,2'", {-2000000000, -2000000000, 2000000000, 2000000000}, kBlue},
+      {L"res='150' restype='PNG' corner='2,2,2,2'", {0, 0, 2147483647, 40}, kBlue},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(40, 40);
+    const RECT paint = {0, 0, 40, 40};
+    ASSERT_TRUE(DrawImage(canvas.dc(), paint, c.control, c.description)) << kimzu_test::ToUtf8(c.description);
+    if (c.expected != 0) {
+      EXPECT_EQ(c.expected, canvas.At(20, 20)) << kimzu_test::ToUtf8(c.description);
+    } else {
+      EXPECT_NE(0u, canvas.At(20, 20)) << kimzu_test::ToUtf8(c.description);
+    }
+  }
+}
+
 TEST_F(ImageTest, DestAndRightPlaceTheImageInsideTheControl) {
   Canvas canvas(40, 40);
   const RECT control = {0, 0, 40, 40};
