@@ -33,6 +33,7 @@ const wchar_t* const kEncodings[] = {L"", L"gzip", L"deflate", L"x-gzip, deflate
 class AnswerReceiver : public ISoftUpdateCheker {
  public:
   void OnNoUpdate() override { ++outcomes; }
+  void OnCheckFailed() override { ++outcomes; }
   void OnUpdateFound(int, const std::wstring&, const SoftUpdateInfo& info) override {
     ++outcomes;
     version = info.version;
