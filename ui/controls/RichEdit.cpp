@@ -1111,14 +1111,7 @@ void TSRichEdit::ScrollToRightEdge() {
 }
 
 void TSRichEdit::DescribeAccess(TSAccessInfo& info) const {
-  info.role = ROLE_SYSTEM_TEXT;
-  if (IsReadOnly()) info.states |= STATE_SYSTEM_READONLY;
-  if (IsPassword()) {
-    info.states |= STATE_SYSTEM_PROTECTED;  // a password is never told
-  } else {
-    info.hasValue = true;
-    info.value = GetText();
-  }
+  info.SetEditableText(IsReadOnly(), IsPassword(), GetText());
 }
 
 }  // namespace Tessera

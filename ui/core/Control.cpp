@@ -620,6 +620,17 @@ void TSControl::NotifyAccess(DWORD event) {
   if (manager_ != nullptr) RaiseAccessEvent(manager_, this, event);
 }
 
+void TSAccessInfo::SetEditableText(bool readOnly, bool password, const std::wstring& text) {
+  role = ROLE_SYSTEM_TEXT;
+  if (readOnly) states |= STATE_SYSTEM_READONLY;
+  if (password) {
+    states |= STATE_SYSTEM_PROTECTED;  // a password is never told
+  } else {
+    hasValue = true;
+    value = text;
+  }
+}
+
 void TSControl::DescribeAccess(TSAccessInfo& info) const {
   // A plain control: a button when it reports clicks, a text when it has
   // something to say, else decoration that clients do not see.

@@ -140,6 +140,9 @@ struct TSAccessInfo {
   bool hasValue = false;  // the control has a value (even an empty one)
   std::wstring value;     // its value: an edit's text, a combo's choice, a position
   std::wstring action;    // the default action's name; empty when there is none
+
+  // Describes editable text: its text is the value, except a password's, which is never told.
+  void SetEditableText(bool readOnly, bool password, const std::wstring& text);
 };
 
 // Called by Find for every control that passes the flags.
