@@ -3,6 +3,10 @@
 // to it, the time as a FILETIME count (100 ns units since 1601, UTC), and
 // WriteStartupWorkingSet appends "<step>.ws <working set> <peak working set>"
 // in bytes. Without the variable they do nothing (and load nothing).
+// WriteStartupStep records the working set at one of the named steps of the
+// start and the update check, only when KIMZU_STARTUP_STEP_WS is set as well
+// (sampling slows the program, so the benchmark asks for it only in the runs
+// whose times it does not use).
 #pragma once
 
 #include <windows.h>
@@ -46,6 +50,13 @@ inline void WriteStartupWorkingSet(const char* step) {
   std::snprintf(name, sizeof(name), "%.40s.ws", step);
   AppendStartupLine(name, static_cast<unsigned long>(counters.WorkingSetSize),
                     static_cast<unsigned long>(counters.PeakWorkingSetSize));
+}
+
+// Records the working set at |step| when the benchmark asked for the steps'
+// working sets (KIMZU_STARTUP_STEP_WS) as well as for a mark file.
+inline void WriteStartupStep(const char* step) {
+  if (::GetEnvironmentVariableW(L"KIMZU_STARTUP_STEP_WS", nullptr, 0) == 0) return;
+  WriteStartupWorkingSet(step);
 }
 
 }  // namespace Tessera

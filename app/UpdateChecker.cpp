@@ -8,6 +8,7 @@
 #include "app/BuildConfig.h"
 #include "base/Files.h"
 #include "app/Settings.h"
+#include "app/StartupMark.h"
 #include "base/Text.h"
 #include "app/Version.h"
 #include "net/WinHttpManager.h"
@@ -71,7 +72,9 @@ std::wstring MCUpdateChecker::ParseAnswer(MCWinHttp* answered, bool failed) {
     ReportFailure();
     return std::wstring();
   }
+  Tessera::WriteStartupStep("answer");
   std::string text = answered->GetBodyText();
+  Tessera::WriteStartupStep("decoded");
   // Beyond the answer's limit (received or decoded): a failed query.
   if (answered->bodyTooLarge) {
     ReportFailure();
@@ -94,7 +97,9 @@ std::wstring MCUpdateChecker::ParseAnswer(MCWinHttp* answered, bool failed) {
     return std::wstring();
   }
 
+  Tessera::WriteStartupStep("written");
   Tessera::WriteLastCheckUpdateDate(Tessera::CurrentTime32());
+  Tessera::WriteStartupStep("settings");
 
   const std::wstring prefix = beta ? L"Bate" : L"";
   const std::wstring infoSection = prefix + L"velmo";
@@ -111,8 +116,10 @@ std::wstring MCUpdateChecker::ParseAnswer(MCWinHttp* answered, bool failed) {
   Tessera::ReadIniSection(file, notesSection, keys, values);
   for (const std::wstring& key : keys) info.notes += L"        " + key + L"\r\n";
 
+  Tessera::WriteStartupStep("profile");
   const std::wstring installed =
       Tessera::GetFileVersionString(Tessera::GetReaderProgramPath(), L"FileVersion");
+  Tessera::WriteStartupStep("version");
   const bool newer = Tessera::CompareVersions(info.version, installed) == Tessera::kFirstIsNewer;
   bool available = !info.version.empty() && newer && !url.empty();
   // The version the user chose not to be reminded of is no news; offers
@@ -121,6 +128,7 @@ std::wstring MCUpdateChecker::ParseAnswer(MCWinHttp* answered, bool failed) {
     available = false;
   }
   info.beta = beta;
+  Tessera::WriteStartupStep("reported");
   if (notify && callback != nullptr) {
     if (available) {
       info.action = 0;

@@ -51,9 +51,12 @@ TSVelmoApp::~TSVelmoApp() {
 
 bool TSVelmoApp::Initialize(HINSTANCE instance) {
   WriteStartupMark("main");
+  WriteStartupStep("main");
   // The result is not needed: a failure only matters to embedded browsers.
   ::OleInitialize(nullptr);
   oleInitialized_ = true;
+  WriteStartupMark("ole");
+  WriteStartupStep("ole");
   instance_ = instance;
   TSResourceCache::Instance().SetModuleInstance(instance);
 
@@ -61,6 +64,7 @@ bool TSVelmoApp::Initialize(HINSTANCE instance) {
   const bool anotherRuns = singleInstanceEvent_.IsValid() && ::GetLastError() == ERROR_ALREADY_EXISTS;
   OpenHomePage();
   WriteStartupMark("home");
+  WriteStartupStep("home");
   if (anotherRuns) return false;
 
   std::unique_ptr<TSVelmoWnd> window(new (std::nothrow) TSVelmoWnd());

@@ -167,10 +167,12 @@ LRESULT TSVelmoWnd::OnCreate(UINT, WPARAM, LPARAM, bool& handled) {
   ::SetWindowLongW(hwnd_, GWL_STYLE, style & 0xFF3FFFFF);  // no native title bar: the skin draws one
   manager_.BindWindow(hwnd_);
   TSAnimationManager::AddPreMessage(&manager_);
+  WriteStartupStep("window");
   TSSkinBuilder builder(ControlTags());
   TSDialogBuilderCallbackEx callback;
   manager_.AttachRoot(builder.BuildSkin(&manager_, &callback, L"129", "Kimzu", kSkinFromResource, L"XML"));
   WriteStartupMark("skin");
+  WriteStartupStep("skin");
   manager_.AddNotifySink(this);
   checker_.callback = this;
   ::SetTimer(hwnd_, kUpdateStartTimer, 1000, nullptr);
@@ -275,6 +277,7 @@ void TSVelmoWnd::OnUpdateStart() {
     checker_.notify = 0;
   }
   StartCheck();
+  WriteStartupStep("query");
 }
 
 void TSVelmoWnd::OnUpdateRetry() {

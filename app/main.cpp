@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "app/DelayLoad.h"
+#include "app/StartupMark.h"
 #include "app/VelmoApp.h"
 #include "ui/core/AnimationManager.h"
 
@@ -25,5 +26,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   Tessera::RestrictDllSearch();
   if (!theApp.Initialize(instance)) return -1;
   Tessera::TSAnimationManager::RunMessageLoop();
+  Tessera::WriteStartupStep("end");
   return 0;
 }

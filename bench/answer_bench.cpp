@@ -5,7 +5,7 @@
 //   a gzip bomb: about 1 MiB that inflates to 1 GiB of zeros;
 //   a plain answer of 64 MiB.
 // Target: each hostile answer's peak at most 4 MiB above the ordinary
-// check's (a line "[met] ..." or "[not met] ..." each, gathered by
+// check's (one line "[met] ..." or "[not met] ..." for both, gathered by
 // bench/run.sh). The program may not end by itself after a hostile answer
 // (a failed query reports nothing and the window stays): it is closed with
 // WM_CLOSE once the server has answered and the peak has not risen for
@@ -104,7 +104,11 @@ int wmain(int argc, wchar_t** argv) {
       {"plain answer of 64 MiB", "/_control/update?status=200&encoding=big&bytes=67108864", ""},
   };
   std::printf("Peak working set of Kimzu.exe over an update check, sampled every 5 ms, median of %d runs\n", kRuns);
+  // The ordinary check first: the hostile answers are measured against it.
   double ordinary = -1;
+  double worst = -1;
+  bool allKnown = true;
+  std::string figures;
   for (const Answer& answer : answers) {
     std::vector<double> peaks;
     for (int i = 0; i < kRuns; ++i) {
@@ -112,18 +116,22 @@ int wmain(int argc, wchar_t** argv) {
       if (peak > 0) peaks.push_back(peak);
     }
     const double median = Median(peaks);
-    if (ordinary < 0) {
+    if (&answer == &answers[0]) {
       ordinary = median;
       std::printf("  %-28s %7.1f MiB\n", answer.name, median);
       continue;
     }
     std::printf("  %-28s %7.1f MiB   (%+.1f MiB over the ordinary check; target <= +4 MiB)\n", answer.name, median,
                 median - ordinary);
-    char line[200];
-    std::snprintf(line, sizeof(line), "peak working set with a %s %.1f MiB = ordinary %.1f MiB %+.1f MiB (target <= +4 MiB)",
-                  answer.name, median, ordinary, median - ordinary);
-    const bool known = median > 0 && ordinary > 0;
-    std::printf("%s %s\n", known && median - ordinary <= 4.0 ? "[met]" : "[not met]", line);
+    if (median <= 0 || ordinary <= 0) allKnown = false;
+    worst = std::max(worst, median - ordinary);
+    char figure[120];
+    std::snprintf(figure, sizeof(figure), "%s%s %.1f MiB (%+.1f MiB)", figures.empty() ? "" : ", ", answer.name,
+                  median, median - ordinary);
+    figures += figure;
   }
+  // One verdict for the row: every hostile answer within 4 MiB of the ordinary check.
+  std::printf("%s peak working set during a hostile answer: %s, the ordinary check %.1f MiB (target <= +4 MiB)\n",
+              allKnown && worst <= 4.0 ? "[met]" : "[not met]", figures.c_str(), ordinary);
   return 0;
 }

@@ -351,10 +351,11 @@ int main() {
 
   const double fullRatio = full / floor;
   const double regionRatio = region / regionFloor;
-  std::printf("%s full repaint %.2f x floor (%.3f ms vs %.3f ms, %.0f frames per second; target 1.25 x)\n",
-              fullRatio <= 1.25 ? "[met]" : "[not met]", fullRatio, full * 1000, floor * 1000, 1 / full);
-  std::printf("%s 90 x 75 region repaint %.2f x floor (%.3f ms vs %.3f ms; target 1.5 x)\n",
-              regionRatio <= 1.5 ? "[met]" : "[not met]", regionRatio, region * 1000, regionFloor * 1000);
+  // One verdict for both repaints: the full window and the 90 x 75 region.
+  std::printf("%s full repaint %.2f x the same GDI calls (%.3f ms vs %.3f ms, %.0f frames per second; target <= 1.25 x),"
+              " 90 x 75 region repaint %.2f x (%.3f ms vs %.3f ms; target <= 1.5 x)\n",
+              fullRatio <= 1.25 && regionRatio <= 1.5 ? "[met]" : "[not met]", fullRatio, full * 1000, floor * 1000,
+              1 / full, regionRatio, region * 1000, regionFloor * 1000);
   ::DeleteDC(dc);
   ::DeleteDC(windowDc);
   return 0;

@@ -4,7 +4,8 @@
 // program's own transfer (net/WinHttp.cpp) to the same server path, the
 // server's self-signed certificate accepted as the test build does. It marks
 // the start of the request ("request", see app/StartupMark.h), the answer
-// ("answer") and its working set there, and exits.
+// ("answer") and its working set there, and exits. With KIMZU_STARTUP_STEP_WS
+// set it records its working set at the start of the request too.
 #include <windows.h>
 #include <winhttp.h>
 
@@ -105,6 +106,7 @@ DWORD Query() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   Tessera::WriteStartupMark("request");
+  if (::GetEnvironmentVariableW(L"KIMZU_STARTUP_STEP_WS", nullptr, 0) != 0) Tessera::WriteStartupWorkingSet("request");
   const DWORD status = Query();
   Tessera::WriteStartupMark("answer");
   Tessera::WriteStartupWorkingSet("answer");

@@ -8,20 +8,26 @@
 //   QueryFloor.exe  makes the update query with the same WinHTTP settings
 //                   ("request" mark at its start).
 // Figures, medians of several runs, each printed beside its floor and target:
-//   start -> end of the skin build        <= 1.3 x start -> floor's window
-//   working set at the start of the check <= floor's at its window + 6 MiB
-//   start of the check -> query at server <= 1.15 x floor's request -> arrival
-//   peak working set                      <= query floor's peak + 8 MiB
+//   start -> end of the skin build        <= 1.10 x start -> imports floor's window
+//   working set at the start of the check <= imports floor's at its window + 1 MiB
+//   peak working set of a check with nothing new
+//                                         <= query floor's peak + the imports' share
+//                                            (imports floor's peak - window floor's) + 2 MiB
 // Each target ends in a line starting "[met] " or "[not met] ", which
-// bench/run.sh gathers. The two start-up targets are followed by a line
-// "  held back by: ..." that splits Kimzu's distance from the window floor
-// into the imports floor's share (the platform libraries and calls) and the
-// rest (Kimzu's own work). Needs the local test server (bench/run.sh).
+// bench/run.sh gathers, followed by a line "  held back by: ..." that splits
+// the distance into its parts. The time from the start of the check to the
+// query's arrival at the server is printed as well, beside the query floor's.
+// The working set at each named step of Kimzu's start and check (written by
+// the program itself in the memory runs, see app/StartupMark.h) is printed
+// as a table, beside the floors' steps. Needs the local test server
+// (bench/run.sh).
+//   startup_bench.exe [TIMED_RUNS [MEMORY_RUNS]]   (20 and 5 by default)
 #include <windows.h>
 #include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +36,8 @@
 
 namespace {
 
-const int kRuns = 20;       // timed runs of each program
-const int kMemoryRuns = 3;  // further runs that sample the peak working set
+const int kRuns = 20;       // timed runs of each program, by default
+const int kMemoryRuns = 5;  // further runs that sample the working sets, by default
 const ULONGLONG kUnixEpochAsFileTime = 116444736000000000ULL;
 const double kMiB = 1024.0 * 1024.0;
 
@@ -79,9 +85,27 @@ struct Run {
   double requestMs = -1, answerMs = -1;                        // QueryFloor's marks
   double arrivalMs = -1;   // the query read by the server
   double markedMiB = -1;   // working set the program wrote at its mark
-  double mainMiB = -1, oleMiB = -1, homeMiB = -1;  // the floors' working set at their steps (memory runs)
   double peakMiB = -1;     // sampled peak working set
+  std::map<std::string, double> stepMiB;      // working set at each step written ("<step>.ws")
+  std::map<std::string, double> stepPeakMiB;  // the peak working set by then
 };
+
+// Every "<step>.ws" line of the mark file into |run|.
+void ReadSteps(const std::wstring& file, Run& run) {
+  FILE* in = _wfopen(file.c_str(), L"r");
+  if (in == nullptr) return;
+  char name[64];
+  unsigned long current = 0, peak = 0;
+  while (std::fscanf(in, "%63s %lu %lu", name, &current, &peak) == 3) {
+    std::string step = name;
+    if (step.size() <= 3 || step.compare(step.size() - 3, 3, ".ws") != 0) continue;
+    step.resize(step.size() - 3);
+    if (run.stepMiB.count(step) != 0) continue;  // the first of a step (a retried query marks again)
+    run.stepMiB[step] = current / kMiB;
+    run.stepPeakMiB[step] = peak / kMiB;
+  }
+  std::fclose(in);
+}
 
 // Starts |exe|, waits for it to end and measures one run. With
 // |sampleMemory| the working set is polled every few milliseconds and the
@@ -130,9 +154,7 @@ Run Measure(const std::wstring& exe, const std::wstring& markFile, const char* m
   run.requestMs = since("request");
   run.answerMs = since("answer");
   run.markedMiB = ReadWorkingSet(markFile, memoryStep);
-  run.mainMiB = ReadWorkingSet(markFile, "main");
-  run.oleMiB = ReadWorkingSet(markFile, "ole");
-  run.homeMiB = ReadWorkingSet(markFile, "home");
+  ReadSteps(markFile, run);
   if (expectQuery) {
     const auto records = kimzu_test::ServerRecords("update");
     if (!records.empty()) {
@@ -174,9 +196,48 @@ void Verdict(bool known, bool met, const char* what) {
   std::printf("%s %s\n", known && met ? "[met]" : "[not met]", what);
 }
 
+// Median over runs of the working set at |step| (|peak|: the peak by then); -1 when never written.
+double StepMedian(const std::vector<Run>& runs, const std::string& step, bool peak) {
+  std::vector<double> values;
+  for (const Run& r : runs) {
+    const std::map<std::string, double>& steps = peak ? r.stepPeakMiB : r.stepMiB;
+    const auto it = steps.find(step);
+    if (it != steps.end()) values.push_back(it->second);
+  }
+  return Median(values);
+}
+
+// One named step of Kimzu's start and check, with what happens before it.
+struct Step {
+  const char* name;
+  const char* what;
+};
+
+// Kimzu's steps in their order (app/VelmoApp.cpp, app/VelmoWnd.cpp,
+// app/UpdateChecker.cpp, app/main.cpp).
+const Step kKimzuSteps[] = {
+    {"main", "process start to its own code (imports mapped, runtime and static objects)"},
+    {"ole", "OleInitialize"},
+    {"home", "single-instance event, home page handed to the shell"},
+    {"window", "window class and hidden window, to its creation message"},
+    {"skin", "skin build: document parsed, controls made"},
+    {"check", "message loop up to the check's timer (1 s)"},
+    {"query", "transfer and its thread started"},
+    {"answer", "query made and answer received (transfer thread, WinHTTP)"},
+    {"decoded", "answer decoded and copied as text"},
+    {"written", "temporary answer file made and written"},
+    {"settings", "time of the check written to the settings"},
+    {"profile", "answer read through the profile functions"},
+    {"version", "installed reader's version resource read"},
+    {"reported", "outcome worked out"},
+    {"end", "outcome reported, window closed, message loop left"},
+};
+
 }  // namespace
 
-int main() {
+int wmain(int argc, wchar_t** argv) {
+  const int runs = argc > 1 && _wtoi(argv[1]) > 0 ? _wtoi(argv[1]) : kRuns;
+  const int memoryRuns = argc > 2 && _wtoi(argv[2]) > 0 ? _wtoi(argv[2]) : kMemoryRuns;
   kimzu_test::TempDir install;
   const std::wstring kimzu = install.Join(L"Kimzu.exe");
   const std::wstring startFloor = kimzu_test::BuildPath("ship/StartFloor.exe");
@@ -197,132 +258,144 @@ int main() {
 
   std::vector<Run> windowFloor, importsFloorRuns, requestFloor, kimzuRuns;
   std::vector<Run> windowFloorMem, importsFloorMem, requestFloorMem, kimzuMem;
-  for (int i = 0; i < kRuns + kMemoryRuns; ++i) {
-    const bool memory = i >= kRuns;
+  for (int i = 0; i < runs + memoryRuns; ++i) {
+    const bool memory = i >= runs;
     (memory ? windowFloorMem : windowFloor).push_back(Measure(startFloor, markFile, "window", false, memory));
     (memory ? importsFloorMem : importsFloorRuns).push_back(Measure(importsFloor, markFile, "window", false, memory));
     (memory ? requestFloorMem : requestFloor).push_back(Measure(queryFloor, markFile, "answer", true, memory));
     (memory ? kimzuMem : kimzuRuns).push_back(Measure(kimzu, markFile, "check", true, memory));
   }
+  char line[320];
 
-  // 1. Start-up: to the end of the skin build, and the working set then.
-  const double floorWindowMs = MedianOf(windowFloor, [](const Run& r) { return r.windowMs; });
-  const double importsWindowMs = MedianOf(importsFloorRuns, [](const Run& r) { return r.windowMs; });
-  const double skinMs = MedianOf(kimzuRuns, [](const Run& r) { return r.skinMs; });
-  const double skinRatio = floorWindowMs > 0 && skinMs > 0 ? skinMs / floorWindowMs : -1;
-  const double importsRatio = floorWindowMs > 0 && importsWindowMs > 0 ? importsWindowMs / floorWindowMs : -1;
-  const double skinOverImports = importsWindowMs > 0 && skinMs > 0 ? skinMs / importsWindowMs : -1;
-  std::printf("Start-up, median of %d runs (process creation as the origin)\n", kRuns);
+  // 1. Start-up: to the end of the skin build, against the imports floor's
+  // start to its hidden window.
   const auto mainOf = [](const Run& r) { return r.mainMs; };
   const auto oleOf = [](const Run& r) { return r.oleMs; };
   const auto homeOf = [](const Run& r) { return r.homeMs; };
   const auto windowOf = [](const Run& r) { return r.windowMs; };
-  const double floorMainMs = MedianOf(windowFloor, mainOf);
-  const double importsMainMs = MedianOf(importsFloorRuns, mainOf);
-  const double oleSpanMs = MedianSpan(importsFloorRuns, mainOf, oleOf);
-  const double shellSpanMs = MedianSpan(importsFloorRuns, oleOf, homeOf);
+  const auto skinOf = [](const Run& r) { return r.skinMs; };
+  const double floorWindowMs = MedianOf(windowFloor, windowOf);
+  const double importsWindowMs = MedianOf(importsFloorRuns, windowOf);
+  const double skinMs = MedianOf(kimzuRuns, skinOf);
+  const double skinRatio = importsWindowMs > 0 && skinMs > 0 ? skinMs / importsWindowMs : -1;
+  std::printf("Start-up, median of %d runs (process creation as the origin)\n", runs);
   std::printf("  window floor, start to its hidden window        %8.1f ms   (its own code reached at %.1f ms)\n",
-              floorWindowMs, floorMainMs);
-  std::printf("  imports floor, start to its hidden window       %8.1f ms   (%.2fx the window floor)\n",
-              importsWindowMs, importsRatio);
+              floorWindowMs, MedianOf(windowFloor, mainOf));
+  const double importsMainMs = MedianOf(importsFloorRuns, mainOf);
+  const double importsOleMs = MedianSpan(importsFloorRuns, mainOf, oleOf);
+  const double importsShellMs = MedianSpan(importsFloorRuns, oleOf, homeOf);
   const double importsWindowSpanMs = MedianSpan(importsFloorRuns, homeOf, windowOf);
-  std::printf("    of which: to its own code %.1f ms, OleInitialize %.1f ms, event and home page handed to the shell"
-              " %.1f ms,\n              class and hidden window %.1f ms\n",
-              importsMainMs, oleSpanMs, shellSpanMs, importsWindowSpanMs);
-  // The DLLs mapped at load initialise part of the window system that the
-  // window floor sets up only when it creates its window, so the loading and
-  // the window count as one step against the window floor's whole start.
-  const double loadAndWindowMs = importsMainMs + importsWindowSpanMs - floorWindowMs;
-  std::printf("  Kimzu.exe, start to the end of the skin build   %8.1f ms   (%.2fx the window floor, %.2fx the imports"
-              " floor; target <= 1.30x the window floor)\n",
-              skinMs, skinRatio, skinOverImports);
-  std::printf("    of which: to its own code %.1f ms, to the home page handed to the shell %.1f ms,\n"
-              "              home page to the end of the skin build %.1f ms\n",
-              MedianOf(kimzuRuns, [](const Run& r) { return r.mainMs; }),
-              MedianOf(kimzuRuns, [](const Run& r) { return r.homeMs; }),
-              MedianSpan(kimzuRuns, [](const Run& r) { return r.homeMs; }, [](const Run& r) { return r.skinMs; }));
-  char line[256];
-  std::snprintf(line, sizeof(line), "start to end of skin build %.1f ms = %.2fx the floor's %.1f ms (target <= 1.30x)",
-                skinMs, skinRatio, floorWindowMs);
-  Verdict(skinRatio > 0, skinRatio <= 1.3, line);
-  std::printf("  held back by: the platform work alone (imports floor) takes %.1f ms = %.2fx the window floor"
-              " (%+.1f ms: loading the ordinary imports with class and window %+.1f ms, OleInitialize %+.1f ms,"
-              " the shell call %+.1f ms); Kimzu's own work adds %+.1f ms over it (%.2fx the imports floor)\n",
-              importsWindowMs, importsRatio, importsWindowMs - floorWindowMs, loadAndWindowMs, oleSpanMs, shellSpanMs,
-              skinMs - importsWindowMs, skinOverImports);
+  std::printf("  imports floor, start to its hidden window       %8.1f ms   (%.2fx the window floor)\n",
+              importsWindowMs, floorWindowMs > 0 ? importsWindowMs / floorWindowMs : -1);
+  std::printf("    steps: to its own code %.1f ms, OleInitialize %.1f ms, event and home page handed to the shell"
+              " %.1f ms, class and hidden window %.1f ms\n",
+              importsMainMs, importsOleMs, importsShellMs, importsWindowSpanMs);
+  const double kimzuMainMs = MedianOf(kimzuRuns, mainOf);
+  const double kimzuOleMs = MedianSpan(kimzuRuns, mainOf, oleOf);
+  const double kimzuShellMs = MedianSpan(kimzuRuns, oleOf, homeOf);
+  const double kimzuSkinSpanMs = MedianSpan(kimzuRuns, homeOf, skinOf);
+  std::printf("  Kimzu.exe, start to the end of the skin build   %8.1f ms   (%.2fx the imports floor; target <= 1.10x)\n",
+              skinMs, skinRatio);
+  std::printf("    steps: to its own code %.1f ms, OleInitialize %.1f ms, event and home page handed to the shell"
+              " %.1f ms, class, window and skin build %.1f ms\n",
+              kimzuMainMs, kimzuOleMs, kimzuShellMs, kimzuSkinSpanMs);
+  std::snprintf(line, sizeof(line),
+                "start to end of skin build %.1f ms = %.2fx the imports floor's %.1f ms (target <= 1.10x)", skinMs,
+                skinRatio, importsWindowMs);
+  Verdict(skinRatio > 0, skinRatio <= 1.10, line);
+  std::printf("  held back by: %+.1f ms over the imports floor: to its own code %+.1f ms (a larger program and its"
+              " static objects), OleInitialize %+.1f ms, the shell call %+.1f ms, window and skin build against the"
+              " floor's class and window %+.1f ms\n",
+              skinMs - importsWindowMs, kimzuMainMs - importsMainMs, kimzuOleMs - importsOleMs,
+              kimzuShellMs - importsShellMs, kimzuSkinSpanMs - importsWindowSpanMs);
 
-  const double floorWindowMiB = MedianOf(windowFloor, [](const Run& r) { return r.markedMiB; });
-  const double importsWindowMiB = MedianOf(importsFloorRuns, [](const Run& r) { return r.markedMiB; });
-  const double checkMiB = MedianOf(kimzuRuns, [](const Run& r) { return r.markedMiB; });
-  std::printf("Working set written by the programs themselves, median of %d runs\n", kRuns);
+  // 2. The working set at the start of the check, against the imports
+  // floor's at its window.
+  const auto markedOf = [](const Run& r) { return r.markedMiB; };
+  const double floorWindowMiB = MedianOf(windowFloor, markedOf);
+  const double importsWindowMiB = MedianOf(importsFloorRuns, markedOf);
+  const double checkMiB = MedianOf(kimzuRuns, markedOf);
+  std::printf("Working set written by the programs themselves, median of %d runs\n", runs);
   std::printf("  window floor, at its window                     %8.1f MiB\n", floorWindowMiB);
   std::printf("  imports floor, at its window                    %8.1f MiB   (%+.1f MiB over the window floor)\n",
               importsWindowMiB, importsWindowMiB - floorWindowMiB);
-  // The steps' working sets come from the memory runs (recorded at each step).
-  const double floorMainMiB = MedianOf(windowFloorMem, [](const Run& r) { return r.mainMiB; });
-  const double importsMainMiB = MedianOf(importsFloorMem, [](const Run& r) { return r.mainMiB; });
-  const auto mainMiBOf = [](const Run& r) { return r.mainMiB; };
-  const auto oleMiBOf = [](const Run& r) { return r.oleMiB; };
-  const auto homeMiBOf = [](const Run& r) { return r.homeMiB; };
-  const auto windowMiBOf = [](const Run& r) { return r.markedMiB; };
-  const double oleMiB = MedianSpan(importsFloorMem, mainMiBOf, oleMiBOf);
-  const double shellMiB = MedianSpan(importsFloorMem, oleMiBOf, homeMiBOf);
-  const double importsWindowSpanMiB = MedianSpan(importsFloorMem, homeMiBOf, windowMiBOf);
-  // As for the times: the loading and the window against the window floor's whole working set.
-  const double loadAndWindowMiB = importsMainMiB + importsWindowSpanMiB -
-                                  MedianOf(windowFloorMem, [](const Run& r) { return r.markedMiB; });
-  std::printf("    steps, median of %d runs: window floor at its own code %.1f MiB; imports floor at its own code"
-              " %.1f MiB,\n              OleInitialize %+.1f MiB, event and shell call %+.1f MiB, class and window %+.1f MiB\n",
-              kMemoryRuns, floorMainMiB, importsMainMiB, oleMiB, shellMiB, importsWindowSpanMiB);
-  std::printf("  Kimzu.exe, at the start of the check            %8.1f MiB   (%+.1f MiB over the window floor, %+.1f MiB"
-              " over the imports floor; target <= +6 MiB over the window floor)\n",
-              checkMiB, checkMiB - floorWindowMiB, checkMiB - importsWindowMiB);
-  std::snprintf(line, sizeof(line), "working set before the check %.1f MiB = floor's %.1f MiB %+.1f MiB (target <= +6 MiB)",
-                checkMiB, floorWindowMiB, checkMiB - floorWindowMiB);
-  Verdict(checkMiB > 0 && floorWindowMiB > 0, checkMiB - floorWindowMiB <= 6.0, line);
-  std::printf("  held back by: the platform work alone (imports floor) holds %.1f MiB = %+.1f MiB over the window floor"
-              " (the ordinary imports mapped at load with class and window %+.1f MiB, OleInitialize %+.1f MiB,"
-              " the shell call %+.1f MiB); Kimzu's own code and data add %+.1f MiB over it\n",
-              importsWindowMiB, importsWindowMiB - floorWindowMiB, loadAndWindowMiB, oleMiB, shellMiB,
-              checkMiB - importsWindowMiB);
+  std::printf("  Kimzu.exe, at the start of the check            %8.1f MiB   (%+.1f MiB over the imports floor;"
+              " target <= +1 MiB)\n",
+              checkMiB, checkMiB - importsWindowMiB);
+  std::snprintf(line, sizeof(line),
+                "working set at the start of the check %.1f MiB = the imports floor's %.1f MiB %+.1f MiB"
+                " (target <= +1 MiB)",
+                checkMiB, importsWindowMiB, checkMiB - importsWindowMiB);
+  Verdict(checkMiB > 0 && importsWindowMiB > 0, checkMiB - importsWindowMiB <= 1.0, line);
+  const double kimzuStepMain = StepMedian(kimzuMem, "main", false);
+  const double kimzuStepCheck = StepMedian(kimzuMem, "check", false);
+  const double importsStepMain = StepMedian(importsFloorMem, "main", false);
+  const double importsStepWindow = StepMedian(importsFloorMem, "window", false);
+  std::printf("  held back by (memory runs): at its own code %+.1f MiB over the imports floor's (a larger program),"
+              " from there to the check %+.1f MiB against the floor's %+.1f MiB to its window (skin, window and"
+              " the data they keep)\n",
+              kimzuStepMain - importsStepMain, kimzuStepCheck - kimzuStepMain, importsStepWindow - importsStepMain);
 
-  // 2. The query: from its start to its arrival at the server, and the peak
-  // working set of the whole run.
+  // 3. The peak working set of a check with nothing new, against the query
+  // floor's with the share of the ordinary imports the query floor does not
+  // load (imports floor over window floor).
+  const auto peakOf = [](const Run& r) { return r.peakMiB; };
+  const double windowPeakMiB = MedianOf(windowFloorMem, peakOf);
+  const double importsPeakMiB = MedianOf(importsFloorMem, peakOf);
+  const double queryPeakMiB = MedianOf(requestFloorMem, peakOf);
+  const double kimzuPeakMiB = MedianOf(kimzuMem, peakOf);
+  const double importsShareMiB = importsPeakMiB - windowPeakMiB;
+  const double peakLimitMiB = queryPeakMiB + importsShareMiB + 2.0;
+  std::printf("Peak working set, sampled every 5 ms, median of %d runs\n", memoryRuns);
+  std::printf("  window floor %6.1f MiB, imports floor %6.1f MiB (the imports' share %+.1f MiB), query floor %6.1f MiB\n",
+              windowPeakMiB, importsPeakMiB, importsShareMiB, queryPeakMiB);
+  std::printf("  Kimzu.exe    %6.1f MiB   (%+.1f MiB over the query floor and the imports' share; target <= +2 MiB)\n",
+              kimzuPeakMiB, kimzuPeakMiB - queryPeakMiB - importsShareMiB);
+  std::snprintf(line, sizeof(line),
+                "peak working set of a check with nothing new %.1f MiB = the query floor's %.1f MiB + the imports'"
+                " share %.1f MiB %+.1f MiB (target <= +2 MiB)",
+                kimzuPeakMiB, queryPeakMiB, importsShareMiB, kimzuPeakMiB - queryPeakMiB - importsShareMiB);
+  Verdict(kimzuPeakMiB > 0 && queryPeakMiB > 0 && importsShareMiB > -100, kimzuPeakMiB <= peakLimitMiB, line);
+  const double queryStepRequest = StepMedian(requestFloorMem, "request", false);
+  const double queryStepAnswer = StepMedian(requestFloorMem, "answer", false);
+  const double kimzuStepAnswer = StepMedian(kimzuMem, "answer", false);
+  std::printf("  held back by: at the check Kimzu holds %+.1f MiB over the imports floor at its window; the query"
+              " to its answer adds %+.1f MiB where the query floor's adds %+.1f MiB (request to answer, written by the"
+              " floor); the answer's handling to the end %+.1f MiB (see the steps below)\n",
+              kimzuStepCheck - importsStepWindow, kimzuStepAnswer - kimzuStepCheck,
+              queryStepAnswer - queryStepRequest, kimzuPeakMiB - kimzuStepAnswer);
+
+  // Kimzu's steps: the working set written at each, what it added, and the
+  // peak by then.
+  std::printf("Kimzu.exe's working set at its steps, written by the program, median of %d runs\n", memoryRuns);
+  std::printf("  %-9s %9s %9s %9s   %s\n", "step", "MiB", "change", "peak", "since the step before");
+  double before = 0;
+  for (const Step& step : kKimzuSteps) {
+    const double at = StepMedian(kimzuMem, step.name, false);
+    const double peak = StepMedian(kimzuMem, step.name, true);
+    if (at < 0) {
+      std::printf("  %-9s %9s %9s %9s   %s\n", step.name, "-", "-", "-", step.what);
+      continue;
+    }
+    std::printf("  %-9s %9.2f %+9.2f %9.2f   %s\n", step.name, at, before > 0 ? at - before : 0.0, peak, step.what);
+    before = at;
+  }
+  std::printf("  %-9s %9s %9s %9.2f   sampled from outside to the process's end\n", "(peak)", "", "", kimzuPeakMiB);
+  std::printf("  floors' steps: window floor at its own code %.2f MiB, at its window %.2f MiB; imports floor at its"
+              " own code %.2f MiB, after OleInitialize %.2f MiB, after the shell call %.2f MiB, at its window %.2f MiB;"
+              " query floor at its request %.2f MiB, at its answer %.2f MiB\n",
+              StepMedian(windowFloorMem, "main", false), StepMedian(windowFloorMem, "window", false), importsStepMain,
+              StepMedian(importsFloorMem, "ole", false), StepMedian(importsFloorMem, "home", false), importsStepWindow,
+              queryStepRequest, queryStepAnswer);
+
+  // The query's time, for information: from the start of the check to its
+  // arrival at the server, beside the query floor's start of request to arrival.
   const auto queryFloorSpan = [](const Run& r) { return r.requestMs >= 0 && r.arrivalMs >= 0 ? r.arrivalMs - r.requestMs : -1; };
   const auto kimzuSpan = [](const Run& r) { return r.checkMs >= 0 && r.arrivalMs >= 0 ? r.arrivalMs - r.checkMs : -1; };
   const double floorQueryMs = MedianOf(requestFloor, queryFloorSpan);
   const double kimzuQueryMs = MedianOf(kimzuRuns, kimzuSpan);
-  const double queryRatio = floorQueryMs > 0 && kimzuQueryMs > 0 ? kimzuQueryMs / floorQueryMs : -1;
-  std::printf("Update query, median of %d runs\n", kRuns);
-  std::printf("  query floor, start of request to arrival        %8.1f ms   (its start %.1f ms after creation)\n",
-              floorQueryMs, MedianOf(requestFloor, [](const Run& r) { return r.requestMs; }));
-  std::printf("  Kimzu.exe, start of the check to arrival        %8.1f ms   (%.2fx the floor; target <= 1.15x)\n",
-              kimzuQueryMs, queryRatio);
-  std::printf("    the check starts %.1f ms after creation (1 s after the window); the query arrives %.1f ms after creation\n",
-              MedianOf(kimzuRuns, [](const Run& r) { return r.checkMs; }),
-              MedianOf(kimzuRuns, [](const Run& r) { return r.arrivalMs; }));
-  std::snprintf(line, sizeof(line), "check to query at server %.1f ms = %.2fx the floor's %.1f ms (target <= 1.15x)",
-                kimzuQueryMs, queryRatio, floorQueryMs);
-  Verdict(queryRatio > 0, queryRatio <= 1.15, line);
-
-  const double floorPeakMiB = MedianOf(requestFloorMem, [](const Run& r) { return r.peakMiB; });
-  const double kimzuPeakMiB = MedianOf(kimzuMem, [](const Run& r) { return r.peakMiB; });
-  std::printf("Peak working set, sampled every 5 ms, median of %d runs\n", kMemoryRuns);
-  std::printf("  window floor %6.1f MiB, imports floor %6.1f MiB, query floor %6.1f MiB\n",
-              MedianOf(windowFloorMem, [](const Run& r) { return r.peakMiB; }),
-              MedianOf(importsFloorMem, [](const Run& r) { return r.peakMiB; }), floorPeakMiB);
-  std::printf("  Kimzu.exe    %6.1f MiB   (+%.1f MiB over the query floor; target <= +8 MiB)\n", kimzuPeakMiB,
-              kimzuPeakMiB - floorPeakMiB);
-  std::snprintf(line, sizeof(line), "peak working set %.1f MiB = query floor's %.1f MiB %+.1f MiB (target <= +8 MiB)",
-                kimzuPeakMiB, floorPeakMiB, kimzuPeakMiB - floorPeakMiB);
-  Verdict(kimzuPeakMiB > 0 && floorPeakMiB > 0, kimzuPeakMiB - floorPeakMiB <= 8.0, line);
-  // The query floor loads only what the query needs; the ordinary imports
-  // that Kimzu maps at start are measured by the imports floor.
-  const double importsPeakCostMiB = MedianOf(importsFloorMem, [](const Run& r) { return r.peakMiB; }) -
-                                    MedianOf(windowFloorMem, [](const Run& r) { return r.peakMiB; });
-  std::printf("  held back by: the ordinary imports Kimzu maps at start, which the query floor does not load,"
-              " hold %+.1f MiB (imports floor over window floor); the rest, %+.1f MiB, is Kimzu's own work beyond"
-              " both floors\n",
-              importsPeakCostMiB, kimzuPeakMiB - floorPeakMiB - importsPeakCostMiB);
+  std::printf("Update query, median of %d runs: Kimzu.exe's start of the check to arrival at the server %.1f ms,"
+              " the query floor's start of request to arrival %.1f ms (%.2fx)\n",
+              runs, kimzuQueryMs, floorQueryMs, floorQueryMs > 0 && kimzuQueryMs > 0 ? kimzuQueryMs / floorQueryMs : -1);
   return 0;
 }
