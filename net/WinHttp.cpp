@@ -267,6 +267,8 @@ void MCWinHttp::DetachCallback() {
   callback = nullptr;
 }
 
+bool MCWinHttp::OnOwnThread() const { return thread != nullptr && thread->id() == ::GetCurrentThreadId(); }
+
 bool MCWinHttp::Stopped() const { return ::WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0; }
 
 bool MCWinHttp::Run(std::wstring address, std::wstring post, bool partial, long long range) {
@@ -275,6 +277,7 @@ bool MCWinHttp::Run(std::wstring address, std::wstring post, bool partial, long 
   reportPartial = partial ? 1 : 0;
   rangeStart = range;
   retryCount = 0;
+  ::InterlockedExchange(&finishing_, 0);
   bool systemCookiesImported = false;
   for (;;) {
     const AttemptState state = Attempt(systemCookiesImported);
@@ -283,11 +286,17 @@ bool MCWinHttp::Run(std::wstring address, std::wstring post, bool partial, long 
       ++retryCount;
       continue;
     }
-    if (state == kStopped) return false;
+    if (state == kStopped) {
+      ::InterlockedExchange(&finishing_, 1);
+      return false;
+    }
     std::wstring next;
     {
       CriticalSectionLock guard(lock);
       if (callback != nullptr) next = callback->OnFinished(this, state == kFailed, &stopEvent);
+      // Under the lock DetachCallback takes: a removal that has detached the
+      // receiver knows whether this thread goes on.
+      if (next.empty()) ::InterlockedExchange(&finishing_, 1);
     }
     if (next.empty()) return state == kSucceeded;
     url = next;

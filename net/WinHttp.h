@@ -116,6 +116,12 @@ class MCWinHttp {
   void DetachCallback();
   // The state of the last attempt.
   AttemptState lastState() const { return lastState_; }
+  // True once Run has nothing left to do but return: the receiver had the
+  // last outcome, or the transfer stopped. Set under |lock| after the last
+  // OnFinished, so it is settled once DetachCallback has returned.
+  bool Finishing() const { return finishing_ != 0; }
+  // True when called on the transfer's own thread.
+  bool OnOwnThread() const;
   // The request headers as they are handed to WinHTTP, in order: Range (when
   // resuming), Cookie (from the jar for |host|; empty when none matches),
   // Accept, Referer, Accept-Encoding, Connection, Accept-Language,
@@ -177,6 +183,7 @@ class MCWinHttp {
   void AddHeader(void* request, const std::wstring& header);
 
   AttemptState lastState_ = kSucceeded;
+  volatile LONG finishing_ = 0;  // see Finishing
 };
 
 }  // namespace Tessera

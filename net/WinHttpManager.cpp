@@ -131,10 +131,21 @@ void MCWinHttpManager::RemoveTask(MCWinHttp* transfer) {
   }
   ::SetEvent(transfer->stopEvent);
   transfer->DetachCallback();
-  CriticalSectionLock guard(lock_);
-  doomed_.push_back(transfer);
-  StartWorker();
-  ReleaseTask();
+  // A transfer whose thread has nothing left but to return (its outcome
+  // delivered, or stopped) is deleted here, with no worker thread started
+  // for it: the wait for its thread is short. Not from that thread itself,
+  // and not ahead of transfers queued before it.
+  const bool deleteHere = transfer->Finishing() && !transfer->OnOwnThread();
+  {
+    CriticalSectionLock guard(lock_);
+    if (!deleteHere || !doomed_.empty()) {
+      doomed_.push_back(transfer);
+      StartWorker();
+      ReleaseTask();
+      return;
+    }
+  }
+  delete transfer;  // waits for its thread to return
 }
 
 void MCWinHttpManager::RunTask() {

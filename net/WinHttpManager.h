@@ -80,7 +80,9 @@ class TSSingleton : public T {
 
 // MCWinHttpManager owns all transfers. AddTask starts one; RemoveTask stops
 // it, detaches its receiver and queues it; the worker deletes queued
-// transfers in removal order and ends when the queue is empty. At the end of
+// transfers in removal order and ends when the queue is empty. A transfer
+// whose thread has nothing left but to return, removed from another thread
+// while the queue is empty, is deleted by RemoveTask itself. At the end of
 // the process every listed transfer is told to stop and the worker is waited
 // for a short while only: a transfer blocked in a platform call (a server
 // that never answers) must not keep the process alive.
@@ -94,8 +96,9 @@ class MCWinHttpManager : public TSTaskList {
   // Takes ownership of |transfer| and starts it (GET). A transfer already
   // handed over is not started again.
   void AddTask(MCWinHttp* transfer, const std::wstring& url, bool reportPartial, long long rangeStart);
-  // Stops and detaches a handed-over transfer and queues it for deletion.
-  // Transfers not in the active list are left alone.
+  // Stops and detaches a handed-over transfer and queues it for deletion
+  // (or deletes it at once, see above). Transfers not in the active list are
+  // left alone.
   void RemoveTask(MCWinHttp* transfer);
   // Deletes the oldest queued transfer (worker only).
   void RunTask() override;

@@ -157,15 +157,33 @@ TEST_F(ManagerTest, QuickRemovalsAreDeletedInOrderByOneWorkerWhichThenEnds) {
   EXPECT_TRUE(WaitForWorkerEnd());
   EXPECT_EQ(0u, manager().DoomedCount());
 
-  // A removal after the worker has ended starts a new one.
-  auto* late = new CountingTransfer(4, &receiver_);
+  // A removal after the worker has ended starts a new one (the transfer is
+  // still receiving its body: a finished one needs no worker, see below).
+  CountingReceiver lateReceiver;
+  auto* late = new CountingTransfer(4, &lateReceiver);
   late->autoRemove = 0;
-  manager().AddTask(late, ScenarioUrl(tag_, "plain"), false, 0);
-  ASSERT_TRUE(WaitUntil([&] { return receiver_.finished >= 1; }, 20000));
+  manager().AddTask(late, ScenarioUrl(tag_, "slowbody") + L"?blocks=40&pause_ms=50", false, 0);
+  ASSERT_TRUE(WaitUntil([&] { return lateReceiver.progress >= 1; }, 20000));
   manager().RemoveTask(late);
+  EXPECT_TRUE(manager().workerRunning() || Deleted().size() == 4);
   ASSERT_TRUE(WaitForDeleted(4));
   EXPECT_EQ(4, Deleted().back());
   EXPECT_TRUE(WaitForWorkerEnd());
+}
+
+TEST_F(ManagerTest, ATransferThatHasDeliveredItsOutcomeIsDeletedByTheRemovalItself) {
+  ASSERT_TRUE(WaitForWorkerEnd());
+  // Removed from another thread once its receiver has the outcome: nothing
+  // is left for its thread but to end, so no worker thread is started.
+  auto* done = new CountingTransfer(5, &receiver_);
+  done->autoRemove = 0;
+  manager().AddTask(done, ScenarioUrl(tag_, "plain"), false, 0);
+  ASSERT_TRUE(WaitUntil([&] { return receiver_.finished >= 1; }, 20000));
+  manager().RemoveTask(done);
+  EXPECT_EQ(std::vector<int>{5}, Deleted());  // before the removal returned
+  EXPECT_FALSE(manager().workerRunning());
+  EXPECT_EQ(0u, manager().DoomedCount());
+  EXPECT_EQ(0u, manager().ActiveCount());
 }
 
 TEST_F(ManagerTest, ManyTransfersEndingTogetherAreAllDeletedExactlyOnce) {
