@@ -12,6 +12,11 @@
 // home page handed to the shell ("home"); with KIMZU_STARTUP_STEP_WS set it
 // records its working set at each of them as well (slower, so the benchmark
 // asks for it only in the runs whose times it does not use).
+// Built a second time with KIMZU_FLOOR_QUERY as ImportsQueryFloor.exe, it
+// then also makes the update query (bench/FloorQuery.h) on a thread of its
+// own, as Kimzu's transfer does, while its window exists, and marks the
+// answer ("answer") and its working set there: the platform work of Kimzu's
+// whole start and check, whose peak is the fair floor of Kimzu's.
 #include <windows.h>
 #include <commctrl.h>
 #include <ole2.h>
@@ -23,6 +28,9 @@
 #include "app/BuildConfig.h"
 #include "app/StartupMark.h"
 #include "base/Handles.h"
+#ifdef KIMZU_FLOOR_QUERY
+#include "bench/FloorQuery.h"
+#endif
 
 namespace {
 
@@ -47,6 +55,11 @@ void TouchImports(HWND hwnd) {
   CLSID clsid;
   ::CLSIDFromString(const_cast<wchar_t*>(L"{00000000-0000-0000-0000-000000000000}"), &clsid);
 }
+
+#ifdef KIMZU_FLOOR_QUERY
+// The query on a thread of its own; its HTTP status is the thread's exit code.
+DWORD WINAPI QueryThread(void*) { return kimzu_floor::Query(); }
+#endif
 
 // Marks |step| and, when the benchmark asked for it, the working set there.
 void Step(const char* step) {
@@ -77,8 +90,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int) {
       Tessera::WriteStartupMark("window");
       Tessera::WriteStartupWorkingSet("window");
       TouchImports(hwnd);
-      ::DestroyWindow(hwnd);
       result = 0;
+#ifdef KIMZU_FLOOR_QUERY
+      const Tessera::UniqueHandle query(::CreateThread(nullptr, 0, &QueryThread, nullptr, 0, nullptr));
+      DWORD status = 0;
+      if (!query.IsValid() || ::WaitForSingleObject(query.Get(), INFINITE) != WAIT_OBJECT_0 ||
+          !::GetExitCodeThread(query.Get(), &status) || status != 200) {
+        result = 1;
+      }
+      Tessera::WriteStartupMark("answer");
+      Tessera::WriteStartupWorkingSet("answer");
+#endif
+      ::DestroyWindow(hwnd);
     }
   }
   if (oleReady) ::OleUninitialize();

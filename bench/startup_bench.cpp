@@ -6,7 +6,10 @@
 //                   the home page handed to the shell), then creates one
 //                   hidden window ("main", "ole", "home", "window" marks);
 //   QueryFloor.exe  makes the update query with the same WinHTTP settings
-//                   ("request" mark at its start).
+//                   ("request" mark at its start);
+//   ImportsQueryFloor.exe  the imports floor that then makes the same query
+//                   on a thread, as Kimzu does (memory runs only): the
+//                   platform work of Kimzu's whole start and check.
 // Figures, medians of several runs, each printed beside its floor and target:
 //   start -> end of the skin build        <= 1.10 x start -> imports floor's window
 //   working set at the start of the check <= imports floor's at its window + 1 MiB
@@ -17,7 +20,8 @@
 // bench/run.sh gathers, followed by a line "  held back by: ..." that splits
 // the distance into its parts. The time from the start of the check to the
 // query's arrival at the server is printed as well, beside the query floor's.
-// The working set at each named step of Kimzu's start and check (written by
+// Beside the peak's target, Kimzu's peak is set against ImportsQueryFloor's:
+// what is left is Kimzu's own. The working set at each named step of Kimzu's start and check (written by
 // the program itself in the memory runs, see app/StartupMark.h) is printed
 // as a table, beside the floors' steps. Needs the local test server
 // (bench/run.sh).
@@ -243,12 +247,14 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring startFloor = kimzu_test::BuildPath("ship/StartFloor.exe");
   const std::wstring importsFloor = kimzu_test::BuildPath("ship/ImportsFloor.exe");
   const std::wstring queryFloor = kimzu_test::BuildPath("ship/QueryFloor.exe");
+  const std::wstring importsQueryFloor = kimzu_test::BuildPath("ship/ImportsQueryFloor.exe");
   if (!::CopyFileW(kimzu_test::ShipExe().c_str(), kimzu.c_str(), FALSE) ||
       !::CopyFileW(kimzu_test::BuildPath("tests/fakes/velmo-1.0.0.1/Velmo.exe").c_str(),
                    install.Join(L"Velmo.exe").c_str(), FALSE) ||
       ::GetFileAttributesW(startFloor.c_str()) == INVALID_FILE_ATTRIBUTES ||
       ::GetFileAttributesW(importsFloor.c_str()) == INVALID_FILE_ATTRIBUTES ||
-      ::GetFileAttributesW(queryFloor.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      ::GetFileAttributesW(queryFloor.c_str()) == INVALID_FILE_ATTRIBUTES ||
+      ::GetFileAttributesW(importsQueryFloor.c_str()) == INVALID_FILE_ATTRIBUTES) {
     std::fprintf(stderr, "build kimzu_ship (Kimzu.exe and the floor programs) and the fakes first\n");
     return 1;
   }
@@ -257,13 +263,14 @@ int wmain(int argc, wchar_t** argv) {
   kimzu_test::ScopedEnv logEnv(L"KIMZU_FAKE_LOG", install.Join(L"fakes.log"));
 
   std::vector<Run> windowFloor, importsFloorRuns, requestFloor, kimzuRuns;
-  std::vector<Run> windowFloorMem, importsFloorMem, requestFloorMem, kimzuMem;
+  std::vector<Run> windowFloorMem, importsFloorMem, requestFloorMem, kimzuMem, importsQueryFloorMem;
   for (int i = 0; i < runs + memoryRuns; ++i) {
     const bool memory = i >= runs;
     (memory ? windowFloorMem : windowFloor).push_back(Measure(startFloor, markFile, "window", false, memory));
     (memory ? importsFloorMem : importsFloorRuns).push_back(Measure(importsFloor, markFile, "window", false, memory));
     (memory ? requestFloorMem : requestFloor).push_back(Measure(queryFloor, markFile, "answer", true, memory));
     (memory ? kimzuMem : kimzuRuns).push_back(Measure(kimzu, markFile, "check", true, memory));
+    if (memory) importsQueryFloorMem.push_back(Measure(importsQueryFloor, markFile, "answer", true, true));
   }
   char line[320];
 
@@ -347,8 +354,9 @@ int wmain(int argc, wchar_t** argv) {
   const double importsShareMiB = importsPeakMiB - windowPeakMiB;
   const double peakLimitMiB = queryPeakMiB + importsShareMiB + 2.0;
   std::printf("Peak working set, sampled every 5 ms, median of %d runs\n", memoryRuns);
-  std::printf("  window floor %6.1f MiB, imports floor %6.1f MiB (the imports' share %+.1f MiB), query floor %6.1f MiB\n",
-              windowPeakMiB, importsPeakMiB, importsShareMiB, queryPeakMiB);
+  std::printf("  window floor %6.1f MiB, imports floor %6.1f MiB (the imports' share %+.1f MiB), query floor %6.1f MiB,"
+              " imports floor with the query %6.1f MiB\n",
+              windowPeakMiB, importsPeakMiB, importsShareMiB, queryPeakMiB, MedianOf(importsQueryFloorMem, peakOf));
   std::printf("  Kimzu.exe    %6.1f MiB   (%+.1f MiB over the query floor and the imports' share; target <= +2 MiB)\n",
               kimzuPeakMiB, kimzuPeakMiB - queryPeakMiB - importsShareMiB);
   std::snprintf(line, sizeof(line),
@@ -359,11 +367,19 @@ int wmain(int argc, wchar_t** argv) {
   const double queryStepRequest = StepMedian(requestFloorMem, "request", false);
   const double queryStepAnswer = StepMedian(requestFloorMem, "answer", false);
   const double kimzuStepAnswer = StepMedian(kimzuMem, "answer", false);
-  std::printf("  held back by: at the check Kimzu holds %+.1f MiB over the imports floor at its window; the query"
-              " to its answer adds %+.1f MiB where the query floor's adds %+.1f MiB (request to answer, written by the"
-              " floor); the answer's handling to the end %+.1f MiB (see the steps below)\n",
-              kimzuStepCheck - importsStepWindow, kimzuStepAnswer - kimzuStepCheck,
-              queryStepAnswer - queryStepRequest, kimzuPeakMiB - kimzuStepAnswer);
+  const double importsQueryPeakMiB = MedianOf(importsQueryFloorMem, peakOf);
+  const double importsQueryWindow = StepMedian(importsQueryFloorMem, "window", false);
+  const double importsQueryAnswer = StepMedian(importsQueryFloorMem, "answer", false);
+  std::printf("  held back by: the same platform work alone (imports floor, then the query on a thread) peaks at"
+              " %.1f MiB = %+.1f MiB over the target's sum (the query made after the imports and a window adds"
+              " %+.1f MiB, where the query floor's start to its peak is %+.1f MiB over the window floor's);"
+              " Kimzu's own work adds %+.1f MiB over it: %+.1f MiB at the check, the query to its answer"
+              " %+.1f MiB against the floor's %+.1f MiB, the answer's handling to the peak %+.1f MiB (steps below)\n",
+              importsQueryPeakMiB, importsQueryPeakMiB - queryPeakMiB - importsShareMiB,
+              importsQueryAnswer - importsQueryWindow, queryPeakMiB - windowPeakMiB,
+              kimzuPeakMiB - importsQueryPeakMiB, kimzuStepCheck - importsStepWindow,
+              kimzuStepAnswer - kimzuStepCheck, importsQueryAnswer - importsQueryWindow,
+              kimzuPeakMiB - kimzuStepAnswer);
 
   // Kimzu's steps: the working set written at each, what it added, and the
   // peak by then.
