@@ -181,18 +181,21 @@ DecodeResult DecodeBody(const unsigned char* data, size_t size, const std::wstri
   stream.avail_in = static_cast<uInt>(size);
   out.clear();
   // Large output steps, and room for a typical ratio up front, keep the cost
-  // linear in the output size.
+  // linear in the output size. One byte past |maxOutput| tells that the
+  // body is too large, so the output never takes more room than that.
   const size_t kStep = 1 << 20;
-  out.reserve(std::min(size * 4, maxOutput) + kStep);
+  const size_t room = maxOutput < static_cast<size_t>(-1) ? maxOutput + 1 : maxOutput;
+  out.reserve(size < room / 4 ? size * 4 : room);
   DecodeResult result = kDecodeFailed;
   for (;;) {
     const size_t used = out.size();
     if (used > maxOutput) break;  // larger than a body may be
-    out.resize(used + kStep);
+    const size_t step = std::min(kStep, room - used);
+    out.resize(used + step);
     stream.next_out = reinterpret_cast<Bytef*>(&out[used]);
-    stream.avail_out = static_cast<uInt>(kStep);
+    stream.avail_out = static_cast<uInt>(step);
     const int ret = inflate(&stream, Z_NO_FLUSH);
-    out.resize(used + (kStep - stream.avail_out));
+    out.resize(used + (step - stream.avail_out));
     if (ret == Z_STREAM_END) {
       result = kDecodeDone;
       break;

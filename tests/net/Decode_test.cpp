@@ -167,6 +167,22 @@ TEST(DecodeBody, OutputAboveTheCapFails) {
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(kDecodeDone, Decode(bomb, L"gzip", out, 4 << 20));
   EXPECT_EQ(zeros.size(), out.size());
+
+  // Going past the cap is told by one byte more than it: the output stops
+  // there, whatever the ratio of the data, so a bomb costs about the cap in
+  // memory. Its room doubles as it grows, so it stays below twice that (a
+  // whole output step past the cap went beyond it).
+  for (size_t cap : {size_t(1) << 16, (size_t(1) << 20) + 5}) {
+    SCOPED_TRACE(cap);
+    std::string bounded;
+    EXPECT_EQ(kDecodeFailed, Decode(bomb, L"gzip", bounded, cap));
+    EXPECT_TRUE(bounded.empty());
+    EXPECT_LE(bounded.capacity(), 2 * (cap + 1));
+  }
+  // Data that fits exactly is whole.
+  std::string exact;
+  EXPECT_EQ(kDecodeDone, Decode(bomb, L"gzip", exact, zeros.size()));
+  EXPECT_EQ(zeros.size(), exact.size());
 }
 
 }  // namespace
