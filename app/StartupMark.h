@@ -17,7 +17,9 @@
 namespace Tessera {
 
 // Appends one line to the mark file, if the benchmark asked for one.
-inline void AppendStartupLine(const char* step, unsigned long first, unsigned long second) {
+// (Not inlined: the program calls these at many steps, and only the
+// benchmark's runs get past their first test.)
+__attribute__((noinline)) inline void AppendStartupLine(const char* step, unsigned long first, unsigned long second) {
   wchar_t path[MAX_PATH];
   const DWORD n = ::GetEnvironmentVariableW(L"KIMZU_STARTUP_MARK", path, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return;
@@ -32,7 +34,7 @@ inline void AppendStartupLine(const char* step, unsigned long first, unsigned lo
 }
 
 // Marks the moment |step| is reached.
-inline void WriteStartupMark(const char* step) {
+__attribute__((noinline)) inline void WriteStartupMark(const char* step) {
   if (::GetEnvironmentVariableW(L"KIMZU_STARTUP_MARK", nullptr, 0) == 0) return;
   FILETIME now;
   ::GetSystemTimeAsFileTime(&now);
@@ -41,7 +43,7 @@ inline void WriteStartupMark(const char* step) {
 
 // Records the process's working set at |step| as "<step>.ws". psapi.dll is
 // loaded on first use, so only benchmark runs load it.
-inline void WriteStartupWorkingSet(const char* step) {
+__attribute__((noinline)) inline void WriteStartupWorkingSet(const char* step) {
   if (::GetEnvironmentVariableW(L"KIMZU_STARTUP_MARK", nullptr, 0) == 0) return;
   PROCESS_MEMORY_COUNTERS counters = {};
   counters.cb = sizeof(counters);
@@ -54,7 +56,7 @@ inline void WriteStartupWorkingSet(const char* step) {
 
 // Records the working set at |step| when the benchmark asked for the steps'
 // working sets (KIMZU_STARTUP_STEP_WS) as well as for a mark file.
-inline void WriteStartupStep(const char* step) {
+__attribute__((noinline)) inline void WriteStartupStep(const char* step) {
   if (::GetEnvironmentVariableW(L"KIMZU_STARTUP_STEP_WS", nullptr, 0) == 0) return;
   WriteStartupWorkingSet(step);
 }
