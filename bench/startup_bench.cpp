@@ -1,4 +1,4 @@
-// Start-up benchmark: the shipped Kimzu.exe against three floor programs
+// Start-up benchmark: the shipped Kimzu.exe against four floor programs
 // built the same way (win32 thread model, XP link options, in the ship tree):
 //   StartFloor.exe  creates one hidden window ("window" mark);
 //   ImportsFloor.exe  has Kimzu's manifest and ordinary imports, does the
@@ -21,10 +21,10 @@
 // the distance into its parts. The time from the start of the check to the
 // query's arrival at the server is printed as well, beside the query floor's.
 // Beside the peak's target, Kimzu's peak is set against ImportsQueryFloor's:
-// what is left is Kimzu's own. The working set at each named step of Kimzu's start and check (written by
-// the program itself in the memory runs, see app/StartupMark.h) is printed
-// as a table, beside the floors' steps. Needs the local test server
-// (bench/run.sh).
+// what is left is Kimzu's own. The working set at each named step of
+// Kimzu's start and check (written by the program itself in the memory
+// runs, see app/StartupMark.h) is printed as a table, beside the floors'
+// steps. Needs the local test server (bench/run.sh).
 //   startup_bench.exe [TIMED_RUNS [MEMORY_RUNS]]   (20 and 5 by default)
 #include <windows.h>
 #include <psapi.h>
@@ -363,7 +363,8 @@ int wmain(int argc, wchar_t** argv) {
                 "peak working set of a check with nothing new %.1f MiB = the query floor's %.1f MiB + the imports'"
                 " share %.1f MiB %+.1f MiB (target <= +2 MiB)",
                 kimzuPeakMiB, queryPeakMiB, importsShareMiB, kimzuPeakMiB - queryPeakMiB - importsShareMiB);
-  Verdict(kimzuPeakMiB > 0 && queryPeakMiB > 0 && importsShareMiB > -100, kimzuPeakMiB <= peakLimitMiB, line);
+  Verdict(kimzuPeakMiB > 0 && queryPeakMiB > 0 && importsPeakMiB > 0 && windowPeakMiB > 0,
+          kimzuPeakMiB <= peakLimitMiB, line);
   const double queryStepRequest = StepMedian(requestFloorMem, "request", false);
   const double queryStepAnswer = StepMedian(requestFloorMem, "answer", false);
   const double kimzuStepAnswer = StepMedian(kimzuMem, "answer", false);
