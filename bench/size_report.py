@@ -47,8 +47,8 @@ def origin(path):
         if STREAM_LOCALE.search(member):
             return "C++ runtime: streams and locales"
         return "C++ runtime: exceptions, new, strings, rest"
-    if lib == "libkimzu_base" and member.startswith("Text."):
-        return "base: Text (with Boost.Regex, header-only)"
+    if lib == "libkimzu_base" and member.startswith("Regex."):
+        return "base: Regex (Boost.Regex, header-only)"
     if lib == "libkimzu_lib":
         return "app layer"
     if lib.startswith("libkimzu_"):
