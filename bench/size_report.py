@@ -13,7 +13,7 @@ import re
 import struct
 import sys
 
-TARGET_BYTES = 1258291  # 1.2 MiB
+TARGET_BYTES = 1048576  # 1 MiB
 
 # Objects of the C++ runtime that exist for streams and locales.
 STREAM_LOCALE = re.compile(r"locale|stream|ios|codecvt|facets|monetary|numeric|time_members|messages|ctype|"
