@@ -76,7 +76,21 @@ const Fallback kFallbacks[] = {
     {"LresultFromObject", Stub(&Fail<kFailed, A, A, A>)},
     // psapi: no counters.
     {"GetProcessMemoryInfo", Stub(&Fail<0, A, A, A>)},
+    // Common controls: no tooltip class, so no tooltip.
+    {"InitCommonControlsEx", Stub(&Fail<0, A>)},
 };
+
+// True when the activation context in force (the program manifest's, unless
+// a caller activated another) redirects the DLL |name| to a side-by-side
+// assembly, as the manifest does for the common controls 6: a load by that
+// bare name then takes the assembly's DLL from the system's assembly store,
+// where a load by the system-folder path would take the older version.
+bool RedirectedToAssembly(const std::wstring& name) {
+  ACTCTX_SECTION_KEYED_DATA data = {};
+  data.cbSize = sizeof(data);
+  return ::FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, name.c_str(), &data) !=
+         FALSE;
+}
 
 }  // namespace
 
@@ -97,7 +111,7 @@ FARPROC WINAPI DelayLoadNotify(unsigned notification, PDelayLoadInfo info) {
   // The DLL names of the delay-import table are plain ASCII.
   const std::string narrow(info->szDll);
   const std::wstring name(narrow.begin(), narrow.end());
-  HMODULE module = LoadSystemLibrary(name);
+  HMODULE module = RedirectedToAssembly(name) ? ::LoadLibraryW(name.c_str()) : LoadSystemLibrary(name);
   // Never null: the helper would then load the DLL by its bare name.
   if (module == nullptr) module = ::GetModuleHandleW(nullptr);
   return reinterpret_cast<FARPROC>(module);

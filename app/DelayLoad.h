@@ -13,7 +13,9 @@ namespace Tessera {
 void RestrictDllSearch();
 
 // The delay-load helper's notification hook: each delay-loaded DLL is loaded
-// from the system folder by its full path. A DLL that is not there is
+// from the system folder by its full path, or, when the program's manifest
+// redirects it to a side-by-side assembly (the common controls 6), by its
+// name through that activation context. A DLL that cannot be loaded is
 // answered with the program's own module, which exports none of the DLL's
 // functions, so each of them takes the failure hook's way.
 FARPROC WINAPI DelayLoadNotify(unsigned notification, PDelayLoadInfo info);

@@ -38,7 +38,9 @@ bool IsWellFormedFormat(const wchar_t* format);
 // --- Regular expressions -------------------------------------------------------
 
 // The first capture group of the first case-insensitive (Perl syntax) match of
-// |pattern| in |text|, or empty. Both go through the ANSI code page.
+// |pattern| in |text|, or empty. Both go through the ANSI code page. (In
+// Regex.cpp, apart from the rest: only a program that calls it links the
+// regular-expression engine.)
 std::wstring RegexFirstGroup(const std::wstring& text, const std::wstring& pattern);
 
 // --- Wide-string utilities -------------------------------------------------------

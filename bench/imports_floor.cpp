@@ -1,7 +1,9 @@
 // The imports floor of the start-up benchmark: a program built like
 // Kimzu.exe, with its manifest and the same ordinary imports (the system DLLs
 // the loader maps at process start once WinHTTP, WinINet, OLE automation,
-// MSIMG32, version.dll and psapi are delay-loaded), that does only the
+// MSIMG32, the common controls, version.dll and psapi are delay-loaded; the
+// common controls are linked the same delay-loaded way, and like Kimzu's
+// start it never calls them), that does only the
 // platform work Kimzu's start does before its skin build: OLE initialisation,
 // the single-instance event, the home page handed to the shell. It then
 // registers a window class, creates one hidden window, marks the moment and
@@ -18,7 +20,6 @@
 // answer ("answer") and its working set there: the platform work of Kimzu's
 // whole start and check, whose peak is the fair floor of Kimzu's.
 #include <windows.h>
-#include <commctrl.h>
 #include <ole2.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -41,14 +42,14 @@ std::wstring HomePage() {
 }
 
 // Calls one function of each ordinary import DLL that the steps above do not
-// reach (COMCTL32, GDI32 and SHELL32's folder query, ole32's class lookup),
-// so the loader maps the same set as for Kimzu; |hwnd| is the hidden window.
+// reach (USER32's mouse tracking, GDI32 and SHELL32's folder query, ole32's
+// class lookup), as Kimzu does; |hwnd| is the hidden window.
 void TouchImports(HWND hwnd) {
   TRACKMOUSEEVENT track = {};
   track.cbSize = sizeof(track);
   track.dwFlags = TME_QUERY;
   track.hwndTrack = hwnd;
-  ::_TrackMouseEvent(&track);
+  ::TrackMouseEvent(&track);
   ::GetStockObject(DEFAULT_GUI_FONT);
   wchar_t folder[MAX_PATH];
   ::SHGetSpecialFolderPathW(nullptr, folder, CSIDL_APPDATA, FALSE);

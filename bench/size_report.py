@@ -13,7 +13,7 @@ import re
 import struct
 import sys
 
-TARGET_BYTES = 1258291  # 1.2 MiB
+TARGET_BYTES = 1048576  # 1 MiB
 
 # Objects of the C++ runtime that exist for streams and locales.
 STREAM_LOCALE = re.compile(r"locale|stream|ios|codecvt|facets|monetary|numeric|time_members|messages|ctype|"
@@ -47,8 +47,8 @@ def origin(path):
         if STREAM_LOCALE.search(member):
             return "C++ runtime: streams and locales"
         return "C++ runtime: exceptions, new, strings, rest"
-    if lib == "libkimzu_base" and member.startswith("Text."):
-        return "base: Text (with Boost.Regex, header-only)"
+    if lib == "libkimzu_base" and member.startswith("Regex."):
+        return "base: Regex (Boost.Regex, header-only)"
     if lib == "libkimzu_lib":
         return "app layer"
     if lib.startswith("libkimzu_"):

@@ -140,6 +140,25 @@ std::wstring CookieDebugText(const std::wstring& header) {
 
 // --- Addresses and bodies ---------------------------------------------------------
 
+namespace {
+
+// The digits that follow the first colon of |url| followed by a digit (the
+// port the address names), read through the ANSI code page as the address
+// is sent; empty when no colon is followed by a digit.
+std::wstring PortText(const std::wstring& url) {
+  const std::string text = WideToAnsi(url, '_');
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != ':' || !isDigit(text[i + 1])) continue;
+    size_t end = i + 1;
+    while (end < text.size() && isDigit(text[end])) ++end;
+    return AnsiToWide(text.substr(i + 1, end - i - 1));
+  }
+  return std::wstring();
+}
+
+}  // namespace
+
 bool SplitUrl(const std::wstring& url, UrlParts& parts) {
   URL_COMPONENTS components = {};
   components.dwStructSize = sizeof(components);
@@ -152,7 +171,7 @@ bool SplitUrl(const std::wstring& url, UrlParts& parts) {
   parts.host.assign(components.lpszHostName, components.dwHostNameLength);
   parts.path = components.lpszUrlPath != nullptr ? std::wstring(components.lpszUrlPath) : std::wstring();
   parts.port = parts.secure ? 443 : 80;
-  const std::wstring port = RegexFirstGroup(url, L":(\\d+)");
+  const std::wstring port = PortText(url);
   if (!port.empty()) {
     parts.port = static_cast<unsigned short>(_wtoi(port.c_str()) & 0xFFFF);
   } else if (components.nPort != 0) {

@@ -85,6 +85,11 @@ TEST(DelayLoadFailure, StandInsFailTheWayTheFunctionsReportFailure) {
   const auto variantClear = reinterpret_cast<HRESULT(WINAPI*)(void*)>(DelayLoadFallback("VariantClear"));
   ASSERT_NE(nullptr, variantClear);
   EXPECT_EQ(E_FAIL, variantClear(nullptr));
+  // No common controls: no tooltip class is registered.
+  const auto initCommonControls =
+      reinterpret_cast<BOOL(WINAPI*)(const void*)>(DelayLoadFallback("InitCommonControlsEx"));
+  ASSERT_NE(nullptr, initCommonControls);
+  for (int i = 0; i < 1000; ++i) EXPECT_FALSE(initCommonControls(nullptr));
   // No stand-in: the helper raises its exception as before.
   DelayLoadInfo unknown = InfoFor("winhttp.dll", "WinHttpNoSuchFunction");
   EXPECT_EQ(nullptr, DelayLoadFailure(dliFailGetProc, &unknown));

@@ -494,6 +494,29 @@ class MainWindowButtonsTest : public MainWindowTest {
     ::PostMessageW(main, WM_LBUTTONDOWN, MK_LBUTTON, at);
     ::PostMessageW(main, WM_LBUTTONUP, 0, at);
   }
+  // Waits until |main|'s rectangle has stayed the same for |quietMs|: Wine
+  // may still size a window it already reports as maximised (a late size
+  // from the display server takes it back to its restored size), and a
+  // place measured before that is not where the window's controls end up.
+  // False when the rectangle did not settle within |timeoutMs|.
+  static bool WaitForSettledRect(HWND main, DWORD quietMs = 500, DWORD timeoutMs = 5000) {
+    RECT last = {};
+    ::GetWindowRect(main, &last);
+    DWORD since = ::GetTickCount();
+    const DWORD start = since;
+    while (::GetTickCount() - start < timeoutMs) {
+      ::Sleep(25);
+      RECT now = {};
+      if (!::GetWindowRect(main, &now)) return false;
+      if (!::EqualRect(&now, &last)) {
+        last = now;
+        since = ::GetTickCount();
+      } else if (::GetTickCount() - since >= quietMs) {
+        return true;
+      }
+    }
+    return false;
+  }
   static void PointerAway(HWND main) {
     RECT client;
     ::GetClientRect(main, &client);
@@ -982,6 +1005,8 @@ TEST_F(MainWindowE2ETest, TheRestoreButtonOfTheMaximisedWindowShowsItsTooltip) {
   ASSERT_NE(nullptr, main);
   ClickButton(main, kMaximizeButton);
   ASSERT_TRUE(WaitUntil([&] { return ::IsZoomed(main) != FALSE; }, 5000));
+  // The restore button's place is measured once the window has its final size.
+  ASSERT_TRUE(WaitForSettledRect(main));
   ASSERT_TRUE(WaitUntil([&] { return Ink(Glyph(main, kRestoreButton)) >= 20; }, 5000));
   ExpectToolTip(main, kRestoreButton, L"还原");
   // The pointer moving on to the body hides it.

@@ -94,6 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{L"http://www.velmo.test/mail?server=smtp:25", true, false, L"www.velmo.test",
                 L"/mail?server=smtp:25", 25},
         UrlCase{L"http://127.0.0.1:9091/t/x", true, false, L"127.0.0.1", L"/t/x", 9091},
+        // The first colon followed by digits gives the port: colons without
+        // digits are passed over, and the digits end at the first non-digit.
+        UrlCase{L"http://www.velmo.test/a:b/c:77x/d:88", true, false, L"www.velmo.test", L"/a:b/c:77x/d:88", 77},
+        UrlCase{L"https://www.velmo.test:8443/a:1", true, true, L"www.velmo.test", L"/a:1", 8443},
+        UrlCase{L"http://www.velmo.test/x:", true, false, L"www.velmo.test", L"/x:", 80},
+        // A number too large for a port keeps its low 16 bits.
+        UrlCase{L"http://www.velmo.test/q?t=:65616", true, false, L"www.velmo.test", L"/q?t=:65616", 80},
         UrlCase{L"not an address", false, false, L"", L"", 0}, UrlCase{L"", false, false, L"", L"", 0}),
     [](const ::testing::TestParamInfo<UrlCase>& info) { return "Case" + std::to_string(info.index); });
 

@@ -239,6 +239,7 @@ TEST(ExecutableImage, KimzuRunsOnWindowsXpSp3) {
       {"oleaut32.dll", "VariantClear"},
       {"msimg32.dll", "AlphaBlend"},
       {"oleacc.dll", "LresultFromObject"},
+      {"comctl32.dll", "InitCommonControlsEx"},
   };
   for (const auto& wanted : delayed) {
     EXPECT_TRUE(std::any_of(facts.delayImports.begin(), facts.delayImports.end(),

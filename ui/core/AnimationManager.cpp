@@ -804,6 +804,28 @@ LRESULT TSAnimationManager::HitTest(LPARAM lParam, bool& handled) {
   return 0;
 }
 
+namespace {
+
+// Registers the common controls' tooltip class, once, before the first
+// tooltip window is made; false when the common controls cannot be had (no
+// tooltip is then shown). Mouse tracking comes from USER32, so the common
+// controls are loaded here, at the first tooltip, and a start that shows
+// none never maps them. The call goes through the activation context of the
+// program's manifest, so it registers the classes of the version the
+// manifest names.
+bool ToolTipClassReady() {
+  static bool ready = false;
+  if (!ready) {
+    INITCOMMONCONTROLSEX init = {};
+    init.dwSize = sizeof(init);
+    init.dwICC = ICC_BAR_CLASSES;  // tooltips, toolbars and status bars
+    ready = ::InitCommonControlsEx(&init) != FALSE;
+  }
+  return ready;
+}
+
+}  // namespace
+
 // --- Mouse tracking ------------------------------------------------------------------------------------------
 
 void TSAnimationManager::OnMouseMove(POINT point) {
@@ -854,7 +876,7 @@ void TSAnimationManager::OnMouseMove(POINT point) {
     } else {
       hoverTimer_ = nullptr;  // a hover still under way belongs to no control now
     }
-    ::_TrackMouseEvent(&track);
+    ::TrackMouseEvent(&track);
     trackingClient_ = true;
   }
 }
@@ -872,6 +894,7 @@ bool TSAnimationManager::OnMouseHover(POINT point) {
     toolInfo_.lpszText = const_cast<wchar_t*>(text.c_str());
     toolInfo_.rect = control->GetRect();
     if (toolTip_ == nullptr) {
+      if (!ToolTipClassReady()) return true;
       toolTip_ = ::CreateWindowExW(0, L"tooltips_class32", nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
                                    toolInfo_.hinst, nullptr);
@@ -997,7 +1020,7 @@ bool TSAnimationManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM
         track.cbSize = sizeof(track);
         track.dwFlags = TME_LEAVE | TME_NONCLIENT;
         track.hwndTrack = hwnd_;
-        ::_TrackMouseEvent(&track);
+        ::TrackMouseEvent(&track);
         trackingNonClient_ = true;
       }
       return false;
