@@ -629,21 +629,22 @@ class SkinChecker {
   }
 
   void CheckWords(const TSAttribute& attribute, const std::wstring& value, const Place& place) {
+    const std::vector<std::wstring> known = Tessera::AttributeWords(attribute);
     for (const std::wstring& word : Words(value)) {
-      if (std::find(attribute.words.begin(), attribute.words.end(), word) != attribute.words.end()) continue;
+      if (std::find(known.begin(), known.end(), word) != known.end()) continue;
       // The library looks for each of its words anywhere in the value.
       std::vector<std::wstring> readAs;
-      for (const std::wstring& known : attribute.words) {
-        if (word.find(known) != std::wstring::npos) readAs.push_back(known);
+      for (const std::wstring& w : known) {
+        if (word.find(w) != std::wstring::npos) readAs.push_back(w);
       }
       std::wstring message = L"unknown word '" + word + L"' in " + place.what;
       if (!readAs.empty()) {
         message += L" (read as " + JoinWords(readAs) + L")";
       } else {
-        const std::wstring close = Closest(word, attribute.words);
+        const std::wstring close = Closest(word, known);
         if (!close.empty()) message += L"; did you mean '" + close + L"'?";
       }
-      Add(place, message + L"; the words are: " + JoinWords(attribute.words));
+      Add(place, message + L"; the words are: " + JoinWords(known));
     }
   }
 
@@ -733,7 +734,7 @@ std::wstring KindText(const TSAttribute& a) {
     case TSValueKind::kImage: return L"image description";
     case TSValueKind::kFont: return L"font key";
     case TSValueKind::kText: return L"text";
-    case TSValueKind::kWords: return L"words: " + JoinWords(a.words);
+    case TSValueKind::kWords: return L"words: " + JoinWords(Tessera::AttributeWords(a));
     case TSValueKind::kCharacter: return L"one character";
     case TSValueKind::kAttributes:
       return a.list != nullptr ? L"attribute list for " + a.list().className() : L"attribute list";
@@ -766,8 +767,9 @@ void AppendTable(std::wstring& out, const TSAttributeTable& table) {
   }
   out += L"| Attribute | Value | Default | What it does |\n|---|---|---|---|\n";
   for (const TSAttribute& a : table.own()) {
-    out += L"| `" + a.name + L"` | " + Cell(KindText(a)) + L" | " +
-           (a.defaultText.empty() ? L"" : L"`" + a.defaultText + L"`") + L" | " + Cell(a.description) + L" |\n";
+    const std::wstring defaultText = a.defaultText != nullptr ? a.defaultText : L"";
+    out += L"| `" + std::wstring(a.name) + L"` | " + Cell(KindText(a)) + L" | " +
+           (defaultText.empty() ? L"" : L"`" + defaultText + L"`") + L" | " + Cell(a.description) + L" |\n";
   }
   out += L"\n";
 }
@@ -819,8 +821,9 @@ std::string SkinReferenceMarkdown() {
       L"(`SkinReferenceMarkdown`; regenerate this file with `bash scripts/skin_reference.sh`). "
       L"Values are written as the Value column says: integers in decimal, colours as `#AARRGGBB` with the "
       L"alpha first, rectangles as four integers `l,t,r,b`, booleans as `true` (any other text is false). "
-      L"Images are described as in `res='149' restype='PNG' source='0,0,15,15'` or by a bare file name; "
-      L"file images are found beside the skin.\n\n"
+      L"Images are described as in `res='149' restype='PNG' source='0,0,15,15'` (a resource of the program) or "
+      L"`file='bar.png' corner='2,2,2,2'` (a file; a relative name is found in the program's resource folder, "
+      L"and by the skin checker beside the skin).\n\n"
       L"A control's attributes are those of its class and of every class below it; the class's own table "
       L"comes first. A `Default` set named after a tag applies to every element of that tag before the "
       L"element's own attributes.\n\n";

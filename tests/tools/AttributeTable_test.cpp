@@ -46,9 +46,14 @@ TEST(AttributeTables, NamesAreUniqueInEachTableAndEveryEntryIsDescribed) {
     std::set<std::wstring> names;
     for (const TSAttribute& a : table->own()) {
       EXPECT_TRUE(names.insert(a.name).second) << kimzu_test::ToUtf8(a.name);
-      EXPECT_FALSE(a.description.empty()) << kimzu_test::ToUtf8(a.name);
+      ASSERT_NE(nullptr, a.description) << kimzu_test::ToUtf8(a.name);
+      ASSERT_NE(nullptr, a.defaultText) << kimzu_test::ToUtf8(a.name);
+      EXPECT_NE(L'\0', a.description[0]) << kimzu_test::ToUtf8(a.name);
       if (a.kind == TSValueKind::kWords) {
-        EXPECT_FALSE(a.words.empty()) << kimzu_test::ToUtf8(a.name);
+        EXPECT_FALSE(AttributeWords(a).empty()) << kimzu_test::ToUtf8(a.name);
+      }
+      if (a.kind == TSValueKind::kIntegers) {
+        EXPECT_GT(a.count, 1) << kimzu_test::ToUtf8(a.name);
       }
       // A default set's list is for the tag its name gives: it has no one table.
       if ((a.kind == TSValueKind::kAttributes || a.kind == TSValueKind::kSetName) && table != &DefaultAttributes()) {

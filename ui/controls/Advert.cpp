@@ -73,7 +73,7 @@ void TSAdvert::DescribeAccess(TSAccessInfo& info) const {
 }
 
 const TSAttributeTable& TSAdvert::Attributes() {
-  static const TSAttributeTable table(L"TSAdvert", &TSContainer::Attributes(), {});
+  static const TSAttributeTable table(L"TSAdvert", &TSContainer::Attributes());
   return table;
 }
 

@@ -43,7 +43,7 @@ void TSButton::DescribeAccess(TSAccessInfo& info) const {
 }
 
 const TSAttributeTable& TSButton::Attributes() {
-  static const TSAttributeTable table(L"TSButton", &TSLabel::Attributes(), {});
+  static const TSAttributeTable table(L"TSButton", &TSLabel::Attributes());
   return table;
 }
 

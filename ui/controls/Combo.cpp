@@ -313,24 +313,18 @@ void TSCombo::PaintText(HDC dc) {
 
 const TSAttributeTable& TSCombo::Attributes() {
   using K = TSValueKind;
-  static const TSAttributeTable table(L"TSCombo", &TSContainer::Attributes(), [] {
-    std::vector<TSAttribute> t;
-    t.push_back(Attribute(L"dropbox", K::kAttributes, L"", L"attributes of the drop-down list's layout",
-                          [](TSControl& c, const std::wstring& v, int) { As<TSCombo>(c).dropBoxAttributes_ = v; }));
-    t.back().list = &TSVerticalLayout::Attributes;
-    t.push_back(Attribute(L"dropboxsize", K::kSize, L"0,0",
-                          L"size of the drop-down list (0: as wide as the combo, as high as its items)",
-                          [](TSControl& c, const std::wstring& v, int) { As<TSCombo>(c).dropBoxSize_ = ParseSize(v); }));
-    t.push_back(Attribute(L"dropboxroundcorner", K::kSize, L"0,0", L"round corners of the drop-down window",
-                          [](TSControl& c, const std::wstring& v, int) {
-                            As<TSCombo>(c).dropBoxRoundCorner_ = ParseSize(v);
-                          }));
-    t.push_back(Attribute(L"dropboxlayeredwindow", K::kBool, L"false", L"the drop-down window is layered",
-                          [](TSControl& c, const std::wstring& v, int) {
-                            As<TSCombo>(c).dropBoxLayered_ = ParseBool(v);
-                          }));
-    return t;
-  }());
+  static const TSAttribute kOwn[] = {
+      {L"dropbox", K::kAttributes, L"", L"attributes of the drop-down list's layout",
+       [](TSControl& c, const std::wstring& v, int) { As<TSCombo>(c).dropBoxAttributes_ = v; }, 0, nullptr, 0,
+       &TSVerticalLayout::Attributes},
+      {L"dropboxsize", K::kSize, L"0,0", L"size of the drop-down list (0: as wide as the combo, as high as its items)",
+       [](TSControl& c, const std::wstring& v, int) { As<TSCombo>(c).dropBoxSize_ = ParseSize(v); }},
+      {L"dropboxroundcorner", K::kSize, L"0,0", L"round corners of the drop-down window",
+       [](TSControl& c, const std::wstring& v, int) { As<TSCombo>(c).dropBoxRoundCorner_ = ParseSize(v); }},
+      {L"dropboxlayeredwindow", K::kBool, L"false", L"the drop-down window is layered",
+       [](TSControl& c, const std::wstring& v, int) { As<TSCombo>(c).dropBoxLayered_ = ParseBool(v); }},
+  };
+  static const TSAttributeTable table(L"TSCombo", &TSContainer::Attributes(), kOwn);
   return table;
 }
 
@@ -626,7 +620,7 @@ void TSComboElement::DescribeAccess(TSAccessInfo& info) const {
 }
 
 const TSAttributeTable& TSComboElement::Attributes() {
-  static const TSAttributeTable table(L"TSComboElement", &TSOption::Attributes(), {});
+  static const TSAttributeTable table(L"TSComboElement", &TSOption::Attributes());
   return table;
 }
 

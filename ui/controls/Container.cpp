@@ -539,16 +539,17 @@ void TSGridLayout::Place(int l, int t, int r, int b) {
 
 const TSAttributeTable& TSGridLayout::Attributes() {
   using K = TSValueKind;
-  static const TSAttributeTable table(
-      L"TSGridLayout", &TSContainer::Attributes(),
-      {Attribute(L"gridwidth", K::kInteger, L"0", L"width of a cell (0: the width shared by the columns)",
-                 [](TSControl& c, const std::wstring& v, int) { As<TSGridLayout>(c).cellWidth_ = ParseInt(v); }),
-       Attribute(L"gridheight", K::kInteger, L"0", L"height of a cell (0: the height shared by the rows)",
-                 [](TSControl& c, const std::wstring& v, int) { As<TSGridLayout>(c).cellHeight_ = ParseInt(v); }),
-       Attribute(L"column", K::kInteger, L"0", L"number of columns (0: one row)",
-                 [](TSControl& c, const std::wstring& v, int) { As<TSGridLayout>(c).columnCount_ = ParseInt(v); }),
-       Attribute(L"row", K::kInteger, L"0", L"number of rows",
-                 [](TSControl& c, const std::wstring& v, int) { As<TSGridLayout>(c).rowCount_ = ParseInt(v); })});
+  static const TSAttribute kOwn[] = {
+      {L"gridwidth", K::kInteger, L"0", L"width of a cell (0: the width shared by the columns)",
+       [](TSControl& c, const std::wstring& v, int) { As<TSGridLayout>(c).cellWidth_ = ParseInt(v); }},
+      {L"gridheight", K::kInteger, L"0", L"height of a cell (0: the height shared by the rows)",
+       [](TSControl& c, const std::wstring& v, int) { As<TSGridLayout>(c).cellHeight_ = ParseInt(v); }},
+      {L"column", K::kInteger, L"0", L"number of columns (0: one row)",
+       [](TSControl& c, const std::wstring& v, int) { As<TSGridLayout>(c).columnCount_ = ParseInt(v); }},
+      {L"row", K::kInteger, L"0", L"number of rows",
+       [](TSControl& c, const std::wstring& v, int) { As<TSGridLayout>(c).rowCount_ = ParseInt(v); }},
+  };
+  static const TSAttributeTable table(L"TSGridLayout", &TSContainer::Attributes(), kOwn);
   return table;
 }
 
@@ -808,67 +809,61 @@ void TSContainer::OnTreeReady() {
 
 const TSAttributeTable& TSContainer::Attributes() {
   using K = TSValueKind;
-  static const TSAttributeTable table(L"TSContainer", &TSControl::Attributes(), [] {
-    std::vector<TSAttribute> t;
-    t.push_back(Attribute(L"inset", K::kRect, L"0,0,0,0", L"insets of the children's area inside the container",
-                          [](TSControl& c, const std::wstring& v, int) { As<TSContainer>(c).SetInset(ParseRect(v)); }));
-    t.push_back(Attribute(L"layouttype", K::kWords, L"",
-                          L"horizontal places the children side by side, vertical one under the other",
-                          [](TSControl& c, const std::wstring& v, int) {
-                            if (v.find(L"horizontal") != std::wstring::npos) {
-                              As<TSContainer>(c).layoutKind_ = 1;
-                            } else if (v.find(L"vertical") != std::wstring::npos) {
-                              As<TSContainer>(c).layoutKind_ = 2;
-                            }
-                          },
-                          {L"horizontal", L"vertical"}));
-    t.push_back(Attribute(L"vscrollbar", K::kSetName, L"",
-                          L"a vertical scroll bar looking as the Default set of this name says (no such set: none)",
-                          [](TSControl& c, const std::wstring& v, int) {
-                            TSContainer& box = As<TSContainer>(c);
-                            box.verticalScrollBarStyle_ = v;
-                            const bool known = box.manager_ != nullptr && !box.manager_->GetAttributeSet(v).empty();
-                            box.EnableScrollBars(known, box.horizontalScrollBar_ != nullptr);
-                          }));
-    t.back().list = &TSScrollbar::Attributes;
-    t.push_back(Attribute(L"hscrollbar", K::kSetName, L"",
-                          L"a horizontal scroll bar looking as the Default set of this name says (no such set: none)",
-                          [](TSControl& c, const std::wstring& v, int) {
-                            TSContainer& box = As<TSContainer>(c);
-                            box.horizontalScrollBarStyle_ = v;
-                            const bool known = box.manager_ != nullptr && !box.manager_->GetAttributeSet(v).empty();
-                            box.EnableScrollBars(box.verticalScrollBar_ != nullptr, known);
-                          }));
-    t.back().list = &TSScrollbar::Attributes;
-    t.push_back(Attribute(L"vscrollbarstyle", K::kAttributes, L"", L"a vertical scroll bar with these attributes",
-                          [](TSControl& c, const std::wstring& v, int) {
-                            TSContainer& box = As<TSContainer>(c);
-                            box.EnableScrollBars(true, box.horizontalScrollBar_ != nullptr);
-                            box.verticalScrollBar_->ApplyAttributes(v);
-                          }));
-    t.back().list = &TSScrollbar::Attributes;
-    t.push_back(Attribute(L"hscrollbarstyle", K::kAttributes, L"", L"a horizontal scroll bar with these attributes",
-                          [](TSControl& c, const std::wstring& v, int) {
-                            TSContainer& box = As<TSContainer>(c);
-                            box.EnableScrollBars(box.verticalScrollBar_ != nullptr, true);
-                            box.horizontalScrollBar_->ApplyAttributes(v);
-                          }));
-    t.back().list = &TSScrollbar::Attributes;
-    t.push_back(Attribute(L"autodestroy", K::kBool, L"true", L"the container deletes its children with itself",
-                          [](TSControl& c, const std::wstring& v, int) {
-                            As<TSContainer>(c).SetOwnsChildren(ParseBool(v));
-                          }));
-    t.push_back(Attribute(L"childpadding", K::kInteger, L"0", L"pixels between two children",
-                          [](TSControl& c, const std::wstring& v, int) {
-                            As<TSContainer>(c).SetChildPadding(ParseInt(v));
-                          }));
-    t.push_back(Attribute(L"alwayshowvscroll", K::kBool, L"false",
-                          L"keep the vertical scroll bar shown when there is nothing to scroll",
-                          [](TSControl& c, const std::wstring& v, int) {
-                            As<TSContainer>(c).alwaysShowVerticalScrollBar_ = ParseBool(v);
-                          }));
-    return t;
-  }());
+  static const wchar_t* const kLayoutWords[] = {L"horizontal", L"vertical", nullptr};
+  static const TSAttribute kOwn[] = {
+      {L"inset", K::kRect, L"0,0,0,0", L"insets of the children's area inside the container",
+       [](TSControl& c, const std::wstring& v, int) { As<TSContainer>(c).SetInset(ParseRect(v)); }},
+      {L"layouttype", K::kWords, L"", L"horizontal places the children side by side, vertical one under the other",
+       [](TSControl& c, const std::wstring& v, int) {
+         if (v.find(L"horizontal") != std::wstring::npos) {
+           As<TSContainer>(c).layoutKind_ = 1;
+         } else if (v.find(L"vertical") != std::wstring::npos) {
+           As<TSContainer>(c).layoutKind_ = 2;
+         }
+       },
+       0, kLayoutWords},
+      {L"vscrollbar", K::kSetName, L"",
+       L"a vertical scroll bar looking as the Default set of this name says (no such set: none)",
+       [](TSControl& c, const std::wstring& v, int) {
+         TSContainer& box = As<TSContainer>(c);
+         box.verticalScrollBarStyle_ = v;
+         const bool known = box.manager_ != nullptr && !box.manager_->GetAttributeSet(v).empty();
+         box.EnableScrollBars(known, box.horizontalScrollBar_ != nullptr);
+       },
+       0, nullptr, 0, &TSScrollbar::Attributes},
+      {L"hscrollbar", K::kSetName, L"",
+       L"a horizontal scroll bar looking as the Default set of this name says (no such set: none)",
+       [](TSControl& c, const std::wstring& v, int) {
+         TSContainer& box = As<TSContainer>(c);
+         box.horizontalScrollBarStyle_ = v;
+         const bool known = box.manager_ != nullptr && !box.manager_->GetAttributeSet(v).empty();
+         box.EnableScrollBars(box.verticalScrollBar_ != nullptr, known);
+       },
+       0, nullptr, 0, &TSScrollbar::Attributes},
+      {L"vscrollbarstyle", K::kAttributes, L"", L"a vertical scroll bar with these attributes",
+       [](TSControl& c, const std::wstring& v, int) {
+         TSContainer& box = As<TSContainer>(c);
+         box.EnableScrollBars(true, box.horizontalScrollBar_ != nullptr);
+         box.verticalScrollBar_->ApplyAttributes(v);
+       },
+       0, nullptr, 0, &TSScrollbar::Attributes},
+      {L"hscrollbarstyle", K::kAttributes, L"", L"a horizontal scroll bar with these attributes",
+       [](TSControl& c, const std::wstring& v, int) {
+         TSContainer& box = As<TSContainer>(c);
+         box.EnableScrollBars(box.verticalScrollBar_ != nullptr, true);
+         box.horizontalScrollBar_->ApplyAttributes(v);
+       },
+       0, nullptr, 0, &TSScrollbar::Attributes},
+      {L"autodestroy", K::kBool, L"true", L"the container deletes its children with itself",
+       [](TSControl& c, const std::wstring& v, int) { As<TSContainer>(c).SetOwnsChildren(ParseBool(v)); }},
+      {L"childpadding", K::kInteger, L"0", L"pixels between two children",
+       [](TSControl& c, const std::wstring& v, int) { As<TSContainer>(c).SetChildPadding(ParseInt(v)); }},
+      {L"alwayshowvscroll", K::kBool, L"false", L"keep the vertical scroll bar shown when there is nothing to scroll",
+       [](TSControl& c, const std::wstring& v, int) {
+         As<TSContainer>(c).alwaysShowVerticalScrollBar_ = ParseBool(v);
+       }},
+  };
+  static const TSAttributeTable table(L"TSContainer", &TSControl::Attributes(), kOwn);
   return table;
 }
 
@@ -883,12 +878,12 @@ void TSContainer::DescribeAccess(TSAccessInfo& info) const {
 }
 
 const TSAttributeTable& TSVerticalLayout::Attributes() {
-  static const TSAttributeTable table(L"TSVerticalLayout", &TSContainer::Attributes(), {});
+  static const TSAttributeTable table(L"TSVerticalLayout", &TSContainer::Attributes());
   return table;
 }
 
 const TSAttributeTable& TSHorizontalLayout::Attributes() {
-  static const TSAttributeTable table(L"TSHorizontalLayout", &TSContainer::Attributes(), {});
+  static const TSAttributeTable table(L"TSHorizontalLayout", &TSContainer::Attributes());
   return table;
 }
 

@@ -63,7 +63,7 @@ void TSDrawWnd::Paint(HDC dc, const RECT& area) {
 void TSDrawWnd::DescribeAccess(TSAccessInfo& info) const { info.role = ROLE_SYSTEM_GRAPHIC; }
 
 const TSAttributeTable& TSDrawWnd::Attributes() {
-  static const TSAttributeTable table(L"TSDrawWnd", &TSContainer::Attributes(), {});
+  static const TSAttributeTable table(L"TSDrawWnd", &TSContainer::Attributes());
   return table;
 }
 

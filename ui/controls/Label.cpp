@@ -18,12 +18,13 @@ void TSLabel::SetAntialiasText(bool on) {
 }
 
 const TSAttributeTable& TSLabel::Attributes() {
+  static const TSAttribute kOwn[] = {
+      {L"text_antialias", TSValueKind::kBool, L"false", L"draw the text anti-aliased",
+       [](TSControl& c, const std::wstring& v, int) { As<TSLabel>(c).SetAntialiasText(ParseBool(v)); }},
+  };
   // A label holds children as a container does, but its attributes are the
   // control base's: container attributes on a label are ignored.
-  static const TSAttributeTable table(
-      L"TSLabel", &TSControl::Attributes(),
-      {Attribute(L"text_antialias", TSValueKind::kBool, L"false", L"draw the text anti-aliased",
-                 [](TSControl& c, const std::wstring& v, int) { As<TSLabel>(c).SetAntialiasText(ParseBool(v)); })});
+  static const TSAttributeTable table(L"TSLabel", &TSControl::Attributes(), kOwn);
   return table;
 }
 

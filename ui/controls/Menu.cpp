@@ -521,12 +521,12 @@ void TSMenuElement::DescribeAccess(TSAccessInfo& info) const {
 }
 
 const TSAttributeTable& TSMenu::Attributes() {
-  static const TSAttributeTable table(L"TSMenu", &TSVerticalLayout::Attributes(), {});
+  static const TSAttributeTable table(L"TSMenu", &TSVerticalLayout::Attributes());
   return table;
 }
 
 const TSAttributeTable& TSMenuElement::Attributes() {
-  static const TSAttributeTable table(L"TSMenuElement", &TSOption::Attributes(), {});
+  static const TSAttributeTable table(L"TSMenuElement", &TSOption::Attributes());
   return table;
 }
 

@@ -185,48 +185,46 @@ void TSScrollbar::SetEnabled(bool enabled) {
   }
 }
 
+// The four states of one part's images; the setter's number is
+// part * kPartImages + state.
+#define TS_PART_STATES(prefix, part, what)                                                        \
+  TS_STATE_ATTRIBUTE(prefix, L"normal", L"image", (part) * kPartImages + 0, K::kImage, kPart, what, L""), \
+      TS_STATE_ATTRIBUTE(prefix, L"hot", L"image", (part) * kPartImages + 1, K::kImage, kPart, what, L""), \
+      TS_STATE_ATTRIBUTE(prefix, L"pushed", L"image", (part) * kPartImages + 2, K::kImage, kPart, what, L""), \
+      TS_STATE_ATTRIBUTE(prefix, L"disabled", L"image", (part) * kPartImages + 3, K::kImage, kPart, what, L"")
+
 const TSAttributeTable& TSScrollbar::Attributes() {
   using K = TSValueKind;
-  static const TSAttributeTable table(L"TSScrollbar", &TSControl::Attributes(), [] {
-    static const wchar_t* const kPrefixes[kParts] = {L"bk", L"button1", L"button2", L"thumb", L"rail"};
-    static const wchar_t* const kWhat[kParts] = {L"image of the track", L"image of the up or left button",
-                                                 L"image of the down or right button", L"image of the thumb",
-                                                 L"image of the grip drawn on the thumb"};
-    std::vector<TSAttribute> t;
-    for (int part = 0; part < kParts; ++part) {
-      const size_t first = t.size();
-      AddStateFamily(t, kPrefixes[part], {L"normal", L"hot", L"pushed", L"disabled"}, L"image", K::kImage,
-                     [](TSControl& c, const std::wstring& v, int arg) {
-                       As<TSScrollbar>(c).partImages_[arg / kPartImages][arg % kPartImages] = v;
-                       As<TSScrollbar>(c).Repaint();
-                     },
-                     kWhat[part]);
-      for (size_t i = first; i < t.size(); ++i) t[i].arg += part * kPartImages;
-    }
-    t.push_back(Attribute(L"hor", K::kBool, L"false", L"a horizontal scroll bar",
-                          [](TSControl& c, const std::wstring& v, int) {
-                            As<TSScrollbar>(c).SetHorizontal(ParseBool(v));
-                          }));
-    t.push_back(Attribute(L"linesize", K::kInteger, L"8", L"pixels one click on a button scrolls",
-                          [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).SetLineSize(ParseInt(v)); }));
-    t.push_back(Attribute(L"range", K::kInteger, L"100", L"the largest position",
-                          [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).SetRange(ParseInt(v)); }));
-    t.push_back(Attribute(L"value", K::kInteger, L"0", L"the position",
-                          [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).SetPosition(ParseInt(v)); }));
-    t.push_back(Attribute(L"showbutton1", K::kBool, L"true", L"show the up or left button",
-                          [](TSControl& c, const std::wstring& v, int) {
-                            As<TSScrollbar>(c).SetShowButton1(ParseBool(v));
-                          }));
-    t.push_back(Attribute(L"showbutton2", K::kBool, L"true", L"show the down or right button",
-                          [](TSControl& c, const std::wstring& v, int) {
-                            As<TSScrollbar>(c).SetShowButton2(ParseBool(v));
-                          }));
-    t.push_back(Attribute(L"inset", K::kRect, L"0,0,0,0", L"insets of the parts inside the bar",
-                          [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).inset_ = ParseRect(v); }));
-    return t;
-  }());
+  static constexpr TSAttributeSetter kPart = [](TSControl& c, const std::wstring& v, int arg) {
+    As<TSScrollbar>(c).partImages_[arg / kPartImages][arg % kPartImages] = v;
+    As<TSScrollbar>(c).Repaint();
+  };
+  static const TSAttribute kOwn[] = {
+      TS_PART_STATES(L"bk", kBackground, L"image of the track"),
+      TS_PART_STATES(L"button1", kButton1, L"image of the up or left button"),
+      TS_PART_STATES(L"button2", kButton2, L"image of the down or right button"),
+      TS_PART_STATES(L"thumb", kThumb, L"image of the thumb"),
+      TS_PART_STATES(L"rail", kGrip, L"image of the grip drawn on the thumb"),
+      {L"hor", K::kBool, L"false", L"a horizontal scroll bar",
+       [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).SetHorizontal(ParseBool(v)); }},
+      {L"linesize", K::kInteger, L"8", L"pixels one click on a button scrolls",
+       [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).SetLineSize(ParseInt(v)); }},
+      {L"range", K::kInteger, L"100", L"the largest position",
+       [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).SetRange(ParseInt(v)); }},
+      {L"value", K::kInteger, L"0", L"the position",
+       [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).SetPosition(ParseInt(v)); }},
+      {L"showbutton1", K::kBool, L"true", L"show the up or left button",
+       [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).SetShowButton1(ParseBool(v)); }},
+      {L"showbutton2", K::kBool, L"true", L"show the down or right button",
+       [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).SetShowButton2(ParseBool(v)); }},
+      {L"inset", K::kRect, L"0,0,0,0", L"insets of the parts inside the bar",
+       [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).inset_ = ParseRect(v); }},
+  };
+  static const TSAttributeTable table(L"TSScrollbar", &TSControl::Attributes(), kOwn);
   return table;
 }
+
+#undef TS_PART_STATES
 
 // --- Mouse ----------------------------------------------------------------------------------------
 

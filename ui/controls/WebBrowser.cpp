@@ -237,7 +237,7 @@ void TSWebBrowser::SetFocus() {
 }
 
 const TSAttributeTable& TSWebBrowser::Attributes() {
-  static const TSAttributeTable table(L"TSWebBrowser", &TSActiveX::Attributes(), {});
+  static const TSAttributeTable table(L"TSWebBrowser", &TSActiveX::Attributes());
   return table;
 }
 

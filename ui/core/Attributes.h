@@ -2,7 +2,7 @@
 // written, and how a control applies it.
 #pragma once
 
-#include <initializer_list>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -35,17 +35,26 @@ using TSAttributeSetter = void (*)(TSControl& control, const std::wstring& value
 // The table a list or set value is written for.
 using TSTableGetter = const TSAttributeTable& (*)();
 
-// One attribute of a table.
+// One attribute of a table: constant data, written as an aggregate.
 struct TSAttribute {
-  std::wstring name;                   // exact, case-sensitive
-  TSValueKind kind = TSValueKind::kText;
-  std::wstring defaultText;            // the value that has the default's effect; empty: none
-  std::wstring description;            // one line: what the attribute does
-  TSAttributeSetter set = nullptr;     // null where the skin builder reads the attribute itself
-  int arg = 0;                         // handed to |set|
-  std::vector<std::wstring> words;     // kWords: the words the library looks for
-  int count = 0;                       // kIntegers: how many integers
-  TSTableGetter list = nullptr;        // kAttributes, kSetName: the table of the list's attributes
+  const wchar_t* name;                // exact, case-sensitive
+  TSValueKind kind;
+  const wchar_t* defaultText;         // the value that has the default's effect; "" when none
+  const wchar_t* description;         // one line: what the attribute does
+  TSAttributeSetter set;              // null where the skin builder reads the attribute itself
+  int arg;                            // handed to |set|
+  const wchar_t* const* words;        // kWords: the words the library looks for, null-terminated
+  int count;                          // kIntegers: how many integers
+  TSTableGetter list;                 // kAttributes, kSetName: the table of the list's attributes
+};
+
+// The entries of one table.
+struct TSAttributeRange {
+  const TSAttribute* first;
+  const TSAttribute* last;
+  const TSAttribute* begin() const { return first; }
+  const TSAttribute* end() const { return last; }
+  bool empty() const { return first == last; }
 };
 
 // TSAttributeTable is the attributes one class (or one builder tag) adds to
@@ -53,17 +62,22 @@ struct TSAttribute {
 // its base's.
 class TSAttributeTable {
  public:
-  // |base| (may be null) must outlive the table; tables are function statics.
-  TSAttributeTable(const wchar_t* className, const TSAttributeTable* base, std::vector<TSAttribute> own);
+  // |base| (may be null) and |own| must outlive the table (statics).
+  template <size_t N>
+  TSAttributeTable(const wchar_t* className, const TSAttributeTable* base, const TSAttribute (&own)[N])
+      : className_(className), base_(base), own_{own, own + N} {}
+  // A class that adds no attribute of its own.
+  TSAttributeTable(const wchar_t* className, const TSAttributeTable* base)
+      : className_(className), base_(base), own_{nullptr, nullptr} {}
   TSAttributeTable(const TSAttributeTable&) = delete;
   TSAttributeTable& operator=(const TSAttributeTable&) = delete;
 
   // The class (or tag) the table belongs to.
-  const std::wstring& className() const { return className_; }
+  std::wstring className() const { return className_; }
   // The table this one extends, or null.
   const TSAttributeTable* base() const { return base_; }
   // This table's own attributes, in the order they are documented.
-  const std::vector<TSAttribute>& own() const { return own_; }
+  TSAttributeRange own() const { return own_; }
 
   // The attribute called |name| here or in a base table, or null.
   const TSAttribute* Find(const std::wstring& name) const;
@@ -74,14 +88,13 @@ class TSAttributeTable {
   std::vector<std::wstring> AllNames() const;
 
  private:
-  const std::wstring className_;
+  const wchar_t* const className_;
   const TSAttributeTable* const base_;
-  const std::vector<TSAttribute> own_;
+  const TSAttributeRange own_;
 };
 
-// One attribute entry (see TSAttribute).
-TSAttribute Attribute(const wchar_t* name, TSValueKind kind, const wchar_t* defaultText, const wchar_t* what,
-                      TSAttributeSetter set = nullptr, std::vector<std::wstring> words = std::vector<std::wstring>());
+// The words of a kWords attribute.
+std::vector<std::wstring> AttributeWords(const TSAttribute& attribute);
 
 // The control a setter of class |T|'s table is given, as a |T|.
 template <typename T>
@@ -89,10 +102,9 @@ T& As(TSControl& control) {
   return static_cast<T&>(control);
 }
 
-// An entry for a family of attributes written as a prefix, a state word and a
-// suffix ("hot" + "textcolor"); the setter gets the state's index.
-void AddStateFamily(std::vector<TSAttribute>& table, const std::wstring& prefix,
-                    std::initializer_list<const wchar_t*> states, const std::wstring& suffix, TSValueKind kind,
-                    TSAttributeSetter set, const std::wstring& what, const std::wstring& normalDefault = std::wstring());
+// One entry of a family written prefix + state + suffix ("hot" + "textcolor");
+// the setter gets |index|, the state's number.
+#define TS_STATE_ATTRIBUTE(prefix, state, suffix, index, kind, set, what, defaultText) \
+  { prefix state suffix, kind, defaultText, what L" in the " state L" state", set, index, nullptr, 0, nullptr }
 
 }  // namespace Tessera

@@ -357,72 +357,70 @@ TSControl* TSTagTable::Create(const std::wstring& tag) const {
 // --- The builder's own tags ---------------------------------------------------------------
 
 const TSAttributeTable& RootAttributes() {
-  static const TSAttributeTable table(L"Root", nullptr, {});
+  static const TSAttributeTable table(L"Root", nullptr);
   return table;
 }
 
 const TSAttributeTable& WindowAttributes() {
   using K = TSValueKind;
-  static const TSAttributeTable table(L"Window", nullptr, [] {
-    std::vector<TSAttribute> t = {
-        Attribute(L"name", K::kText, L"", L"the name a program asks for when it builds one window of several"),
-        Attribute(L"size", K::kSize, L"0,0", L"the window's initial size"),
-        Attribute(L"caption", K::kRect, L"0,0,0,0",
-                  L"where controls marked caption drag the window: left and right insets, top and bottom rows"),
-        Attribute(L"roundcorner", K::kSize, L"0,0", L"size of the window's round corners"),
-        Attribute(L"roundcornerimage", K::kImage, L"",
-                  L"the window's shape from the transparent corners of an image (needs corner='...')"),
-        Attribute(L"sizebox", K::kIntegers, L"0,0,0,0,0",
-                  L"the resize borders left, top, right, bottom and the extent of the resizing corners"),
-        Attribute(L"mininfo", K::kSize, L"0,0", L"the smallest size the window can be given"),
-        Attribute(L"maxinfo", K::kSize, L"0,0", L"the largest size the window can be given"),
-        Attribute(L"layeredwindow", K::kBool, L"false", L"paint the window as a layered window"),
-        Attribute(L"layeredwindowalpha", K::kInteger, L"255",
-                  L"opacity of a layered window in percent (above 100: opaque)"),
-        Attribute(L"focus", K::kBool, L"true", L"focusing a control gives the window the keyboard focus")};
-    for (TSAttribute& a : t) {
-      if (a.name == L"sizebox") a.count = 5;
-    }
-    return t;
-  }());
+  static const TSAttribute kOwn[] = {
+      {L"name", K::kText, L"", L"the name a program asks for when it builds one window of several"},
+      {L"size", K::kSize, L"0,0", L"the window's initial size"},
+      {L"caption", K::kRect, L"0,0,0,0",
+       L"where controls marked caption drag the window: left and right insets, top and bottom rows"},
+      {L"roundcorner", K::kSize, L"0,0", L"size of the window's round corners"},
+      {L"roundcornerimage", K::kImage, L"",
+       L"the window's shape from the transparent corners of an image (needs corner='...')"},
+      {L"sizebox", K::kIntegers, L"0,0,0,0,0",
+       L"the resize borders left, top, right, bottom and the extent of the resizing corners", nullptr, 0, nullptr,
+       5},
+      {L"mininfo", K::kSize, L"0,0", L"the smallest size the window can be given"},
+      {L"maxinfo", K::kSize, L"0,0", L"the largest size the window can be given"},
+      {L"layeredwindow", K::kBool, L"false", L"paint the window as a layered window"},
+      {L"layeredwindowalpha", K::kInteger, L"255", L"opacity of a layered window in percent (above 100: opaque)"},
+      {L"focus", K::kBool, L"true", L"focusing a control gives the window the keyboard focus"},
+  };
+  static const TSAttributeTable table(L"Window", nullptr, kOwn);
   return table;
 }
 
 const TSAttributeTable& FontAttributes() {
   using K = TSValueKind;
-  static const TSAttributeTable table(
-      L"Font", nullptr,
-      {Attribute(L"font", K::kText, L"", L"the key controls name the font by"),
-       Attribute(L"name", K::kText, L"", L"the face name; a Font without one is ignored"),
-       Attribute(L"size", K::kInteger, L"12", L"the height in pixels"),
-       Attribute(L"bold", K::kBool, L"false", L"a bold face"),
-       Attribute(L"underline", K::kBool, L"false", L"an underlined face"),
-       Attribute(L"italic", K::kBool, L"false", L"an italic face"),
-       Attribute(L"default", K::kBool, L"false", L"the window's default font"),
-       Attribute(L"defaultbold", K::kBool, L"false", L"the window's default bold font"),
-       Attribute(L"defaultlink", K::kBool, L"false", L"the window's default link font")});
+  static const TSAttribute kOwn[] = {
+      {L"font", K::kText, L"", L"the key controls name the font by"},
+      {L"name", K::kText, L"", L"the face name; a Font without one is ignored"},
+      {L"size", K::kInteger, L"12", L"the height in pixels"},
+      {L"bold", K::kBool, L"false", L"a bold face"},
+      {L"underline", K::kBool, L"false", L"an underlined face"},
+      {L"italic", K::kBool, L"false", L"an italic face"},
+      {L"default", K::kBool, L"false", L"the window's default font"},
+      {L"defaultbold", K::kBool, L"false", L"the window's default bold font"},
+      {L"defaultlink", K::kBool, L"false", L"the window's default link font"},
+  };
+  static const TSAttributeTable table(L"Font", nullptr, kOwn);
   return table;
 }
 
 const TSAttributeTable& DefaultAttributes() {
   using K = TSValueKind;
-  static const TSAttributeTable table(
-      L"Default", nullptr,
-      {Attribute(L"name", K::kText, L"",
-                 L"a tag (the set applies to every element of that tag, before the element's own attributes) or "
-                 L"the name a scroll bar attribute gives"),
-       Attribute(L"value", K::kAttributes, L"",
-                 L"the attributes, written name=&quot;value&quot; with one space between two")});
+  static const TSAttribute kOwn[] = {
+      {L"name", K::kText, L"",
+       L"a tag (the set applies to every element of that tag, before the element's own attributes) or the name a "
+       L"scroll bar attribute gives"},
+      {L"value", K::kAttributes, L"", L"the attributes, written name=&quot;value&quot; with one space between two"},
+  };
+  static const TSAttributeTable table(L"Default", nullptr, kOwn);
   return table;
 }
 
 const TSAttributeTable& ImageAttributes() {
   using K = TSValueKind;
-  static const TSAttributeTable table(
-      L"Image", nullptr,
-      {Attribute(L"name", K::kText, L"", L"read and not used: images are found from their descriptions"),
-       Attribute(L"restype", K::kText, L"", L"read and not used"),
-       Attribute(L"mask", K::kText, L"", L"read and not used")});
+  static const TSAttribute kOwn[] = {
+      {L"name", K::kText, L"", L"read and not used: images are found from their descriptions"},
+      {L"restype", K::kText, L"", L"read and not used"},
+      {L"mask", K::kText, L"", L"read and not used"},
+  };
+  static const TSAttributeTable table(L"Image", nullptr, kOwn);
   return table;
 }
 
