@@ -17,12 +17,15 @@ void TSLabel::SetAntialiasText(bool on) {
   Invalidate();
 }
 
-void TSLabel::SetAttribute(const std::wstring& name, const std::wstring& value) {
-  if (name == L"text_antialias") {
-    SetAntialiasText(ParseBool(value));
-    return;
-  }
-  TSControl::SetAttribute(name, value);
+const TSAttributeTable& TSLabel::Attributes() {
+  static const TSAttribute kOwn[] = {
+      {L"text_antialias", TSValueKind::kBool, L"false", L"draw the text anti-aliased",
+       [](TSControl& c, const std::wstring& v, int) { As<TSLabel>(c).SetAntialiasText(ParseBool(v)); }},
+  };
+  // A label holds children as a container does, but its attributes are the
+  // control base's: container attributes on a label are ignored.
+  static const TSAttributeTable table(L"TSLabel", &TSControl::Attributes(), kOwn);
+  return table;
 }
 
 void TSLabel::TextLook(RECT& padding, DWORD& color, std::wstring& fontKey) const {

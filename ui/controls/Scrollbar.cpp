@@ -185,36 +185,46 @@ void TSScrollbar::SetEnabled(bool enabled) {
   }
 }
 
-void TSScrollbar::SetAttribute(const std::wstring& name, const std::wstring& value) {
-  static const wchar_t* const kPrefixes[] = {L"bk", L"button1", L"button2", L"thumb", L"rail"};
-  static const wchar_t* const kStates[] = {L"normal", L"hot", L"pushed", L"disabled"};
-  for (int part = 0; part < kParts; ++part) {
-    for (int s = 0; s < kPartImages; ++s) {
-      if (name == std::wstring(kPrefixes[part]) + kStates[s] + L"image") {
-        partImages_[part][s] = value;
-        Repaint();
-        return;
-      }
-    }
-  }
-  if (name == L"hor") {
-    SetHorizontal(ParseBool(value));
-  } else if (name == L"linesize") {
-    SetLineSize(ParseInt(value));
-  } else if (name == L"range") {
-    SetRange(ParseInt(value));
-  } else if (name == L"value") {
-    SetPosition(ParseInt(value));
-  } else if (name == L"showbutton1") {
-    SetShowButton1(ParseBool(value));
-  } else if (name == L"showbutton2") {
-    SetShowButton2(ParseBool(value));
-  } else if (name == L"inset") {
-    inset_ = ParseRect(value);
-  } else {
-    TSControl::SetAttribute(name, value);
-  }
+// The four states of one part's images; the setter's number is
+// part * kPartImages + state.
+#define TS_PART_STATES(prefix, part, what)                                                        \
+  TS_STATE_ATTRIBUTE(prefix, L"normal", L"image", (part) * kPartImages + 0, K::kImage, kPart, what, L""), \
+      TS_STATE_ATTRIBUTE(prefix, L"hot", L"image", (part) * kPartImages + 1, K::kImage, kPart, what, L""), \
+      TS_STATE_ATTRIBUTE(prefix, L"pushed", L"image", (part) * kPartImages + 2, K::kImage, kPart, what, L""), \
+      TS_STATE_ATTRIBUTE(prefix, L"disabled", L"image", (part) * kPartImages + 3, K::kImage, kPart, what, L"")
+
+const TSAttributeTable& TSScrollbar::Attributes() {
+  using K = TSValueKind;
+  static constexpr TSAttributeSetter kPart = [](TSControl& c, const std::wstring& v, int arg) {
+    As<TSScrollbar>(c).partImages_[arg / kPartImages][arg % kPartImages] = v;
+    As<TSScrollbar>(c).Repaint();
+  };
+  static const TSAttribute kOwn[] = {
+      TS_PART_STATES(L"bk", kBackground, L"image of the track"),
+      TS_PART_STATES(L"button1", kButton1, L"image of the up or left button"),
+      TS_PART_STATES(L"button2", kButton2, L"image of the down or right button"),
+      TS_PART_STATES(L"thumb", kThumb, L"image of the thumb"),
+      TS_PART_STATES(L"rail", kGrip, L"image of the grip drawn on the thumb"),
+      {L"hor", K::kBool, L"false", L"a horizontal scroll bar",
+       [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).SetHorizontal(ParseBool(v)); }},
+      {L"linesize", K::kInteger, L"8", L"pixels one click on a button scrolls",
+       [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).SetLineSize(ParseInt(v)); }},
+      {L"range", K::kInteger, L"100", L"the largest position",
+       [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).SetRange(ParseInt(v)); }},
+      {L"value", K::kInteger, L"0", L"the position",
+       [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).SetPosition(ParseInt(v)); }},
+      {L"showbutton1", K::kBool, L"true", L"show the up or left button",
+       [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).SetShowButton1(ParseBool(v)); }},
+      {L"showbutton2", K::kBool, L"true", L"show the down or right button",
+       [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).SetShowButton2(ParseBool(v)); }},
+      {L"inset", K::kRect, L"0,0,0,0", L"insets of the parts inside the bar",
+       [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).inset_ = ParseRect(v); }},
+  };
+  static const TSAttributeTable table(L"TSScrollbar", &TSControl::Attributes(), kOwn);
+  return table;
 }
+
+#undef TS_PART_STATES
 
 // --- Mouse ----------------------------------------------------------------------------------------
 

@@ -222,32 +222,40 @@ void TSSlide::Paint(HDC dc, const RECT& area) {
 
 // --- Attributes -------------------------------------------------------------------------------------
 
-void TSSlide::SetAttribute(const std::wstring& name, const std::wstring& value) {
-  static const wchar_t* const kStates[kSlideImages] = {L"normal", L"hot", L"pushed", L"disabled"};
-  for (int s = 0; s < kSlideImages; ++s) {
-    if (name == std::wstring(L"thumb") + kStates[s] + L"image") {
-      thumbImages_[s] = value;
-      Invalidate();
-      return;
-    }
-    if (name == std::wstring(L"bk") + kStates[s] + L"image") {
-      bkImages_[s] = value;
-      Invalidate();
-      return;
-    }
-  }
-  if (name == L"hor") {
-    SetHorizontal(ParseBool(value));
-  } else if (name == L"value") {
-    SetPosition(ParseInt(value));
-  } else if (name == L"thumbsize") {
-    SetThumbSize(ParseInt(value));
-  } else if (name == L"inset") {
-    SetInset(ParseRect(value));
-  } else {
-    TSControl::SetAttribute(name, value);
-  }
+// The four states of the slider's images, as attribute families.
+#define TS_SLIDE_STATES(prefix, set, what)                                \
+  TS_STATE_ATTRIBUTE(prefix, L"normal", L"image", 0, K::kImage, set, what, L""), \
+      TS_STATE_ATTRIBUTE(prefix, L"hot", L"image", 1, K::kImage, set, what, L""), \
+      TS_STATE_ATTRIBUTE(prefix, L"pushed", L"image", 2, K::kImage, set, what, L""), \
+      TS_STATE_ATTRIBUTE(prefix, L"disabled", L"image", 3, K::kImage, set, what, L"")
+
+const TSAttributeTable& TSSlide::Attributes() {
+  using K = TSValueKind;
+  static constexpr TSAttributeSetter kThumb = [](TSControl& c, const std::wstring& v, int s) {
+    As<TSSlide>(c).thumbImages_[s] = v;
+    c.Invalidate();
+  };
+  static constexpr TSAttributeSetter kTrack = [](TSControl& c, const std::wstring& v, int s) {
+    As<TSSlide>(c).bkImages_[s] = v;
+    c.Invalidate();
+  };
+  static const TSAttribute kOwn[] = {
+      TS_SLIDE_STATES(L"thumb", kThumb, L"image of the thumb"),
+      TS_SLIDE_STATES(L"bk", kTrack, L"image of the track"),
+      {L"hor", K::kBool, L"false", L"the slider runs left to right instead of bottom to top",
+       [](TSControl& c, const std::wstring& v, int) { As<TSSlide>(c).SetHorizontal(ParseBool(v)); }},
+      {L"value", K::kInteger, L"0", L"the position of the thumb",
+       [](TSControl& c, const std::wstring& v, int) { As<TSSlide>(c).SetPosition(ParseInt(v)); }},
+      {L"thumbsize", K::kInteger, L"0", L"the length of the thumb in pixels",
+       [](TSControl& c, const std::wstring& v, int) { As<TSSlide>(c).SetThumbSize(ParseInt(v)); }},
+      {L"inset", K::kRect, L"0,0,0,0", L"insets of the track inside the control",
+       [](TSControl& c, const std::wstring& v, int) { As<TSSlide>(c).SetInset(ParseRect(v)); }},
+  };
+  static const TSAttributeTable table(L"TSSlide", &TSControl::Attributes(), kOwn);
+  return table;
 }
+
+#undef TS_SLIDE_STATES
 
 void TSSlide::DescribeAccess(TSAccessInfo& info) const {
   info.role = ROLE_SYSTEM_SLIDER;
