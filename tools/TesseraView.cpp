@@ -20,6 +20,9 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
@@ -380,12 +383,16 @@ class Viewer {
     ::FindClose(find);
   }
 
-  // Reads the files again; rebuilds when anything changed since the last look.
+  // Looks at the files again; rebuilds once what changed since the last
+  // build has stayed the same for one look (a file caught while being
+  // written is not built from).
   void Poll() {
     std::string source;
     const bool readable = ReadWholeFile(skin_, &source);
     const std::string signature = Signature(readable ? source : std::string("\x01unreadable"));
-    if (signature == signature_) return;
+    const bool settled = signature == lastLook_;
+    lastLook_ = signature;
+    if (signature == signature_ || !settled) return;
     Reload();
   }
 
@@ -403,8 +410,9 @@ class Viewer {
 
     std::unique_ptr<SkinWindow> built;
     if (readable) built = BuildWindow(source, windowName_, L"TesseraView - " + FileNameOf(skin_));
+    const bool good = built != nullptr;
     std::wstring status;
-    if (built) {
+    if (good) {
       Show(std::move(built));
       status = L"Build " + std::to_wstring(builds_) + L": shown.";
     } else if (!readable) {
@@ -413,8 +421,7 @@ class Viewer {
       status = L"Build " + std::to_wstring(builds_) + L": the document builds no window";
       if (!windowName_.empty()) status += L" named " + windowName_;
     }
-    if (!built && shown_) status += L"; the last good window stays.";
-    if (!built && !shown_) status += L".";
+    if (!good) status += shown_ ? L"; the last good window stays." : L".";
     Report(status, problems);
   }
 
@@ -500,7 +507,8 @@ class Viewer {
   HWND problems_ = nullptr;
   HWND list_ = nullptr;
   std::unique_ptr<SkinWindow> shown_;  // the last good build
-  std::string signature_;
+  std::string signature_;  // what the shown build was made from
+  std::string lastLook_;   // what the previous look saw
   int builds_ = 0;
 };
 
@@ -559,6 +567,8 @@ int View(const std::wstring& skin, const std::wstring& windowName) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // What is printed goes out byte for byte: UTF-8 with bare line feeds.
+  _setmode(_fileno(stdout), _O_BINARY);
   const Options options = ParseOptions(argc, argv);
   if (options.help) {
     PrintUtf8(ToUtf8(std::wstring(kUsage) + L"\n"));
