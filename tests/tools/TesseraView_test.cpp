@@ -206,10 +206,14 @@ TEST_F(TesseraViewTest, EditsShowWithinASecondAndABrokenDocumentKeepsTheLastGood
   // The picture beside the skin is shown: red under the label.
   EXPECT_TRUE(WaitUntil([&] { return viewer.PixelAt(20, 50) == 0xFF0000; }, 5000));
 
-  // A changed text and width show within a second.
+  // A changed text and width show within a second: a new build is a new
+  // window (cheap to watch for), whose tree then tells what it shows.
+  const HWND first = viewer.Skin();
   ASSERT_TRUE(Write(L"view.xml", ViewSkin("Goodbye", 200)));
-  EXPECT_TRUE(WaitUntil([&] { return viewer.HasLabel(L"Goodbye", &width); }, 1000));
+  EXPECT_TRUE(WaitUntil([&] { return viewer.Skin() != nullptr && viewer.Skin() != first; }, 1000));
+  EXPECT_TRUE(viewer.HasLabel(L"Goodbye", &width));
   EXPECT_EQ(200, width);
+  EXPECT_FALSE(viewer.HasLabel(L"Hello"));
 
   // A new picture beside the skin shows too (read from the screen, which
   // the display may bring up to date a little later).
