@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,79 +150,24 @@ std::vector<std::string> SkinSeeds() {
 // window, laid out at two sizes and painted; then given them again while
 // attached, laid out and painted again.
 
-// The attributes every control knows (the control base's).
-std::vector<std::wstring> BaseAttributes() {
-  std::vector<std::wstring> names;
-  for (const wchar_t* state : {L"normal", L"hot", L"pushed", L"selected", L"disabled"}) {
-    for (const wchar_t* what : {L"textcolor", L"font", L"textpadding"}) names.push_back(std::wstring(state) + what);
-  }
-  for (const wchar_t* state : {L"normal", L"hot", L"pushed", L"selected", L"focused", L"disabled"}) {
-    names.push_back(std::wstring(state) + L"image");
-    names.push_back(std::wstring(L"bk") + state + L"image");
-    names.push_back(std::wstring(state) + L"bkcolor");
-  }
-  for (const wchar_t* name :
-       {L"align", L"endellipsis", L"pathellipsis", L"rowheight", L"pos", L"flags", L"notify", L"dispatch", L"format",
-        L"padding", L"cut", L"bordercolor", L"bordersize", L"width", L"height", L"name", L"text", L"tooltip",
-        L"customtooltip", L"enabled", L"visible", L"relfloat", L"absfloat", L"float", L"capture", L"roundcorner",
-        L"userdata", L"tag", L"shortcut", L"minwidth", L"minheight", L"maxwidth", L"maxheight", L"id",
-        L"tooltipdelaytime", L"hasbeenhover", L"caption", L"spacereturn", L"htmltext"}) {
-    names.push_back(name);
-  }
-  return names;
-}
-
-// One tag and the attributes its control adds to those of the classes below it.
+// Every tag the library knows and every attribute its control takes, from
+// the tags' attribute tables.
 struct TagAttributes {
-  const wchar_t* tag;
-  std::vector<const wchar_t*> own;
+  std::wstring tag;
+  std::vector<std::wstring> names;
 };
 
-const std::vector<const wchar_t*> kContainer = {L"inset",           L"layouttype",      L"vscrollbar",
-                                                L"hscrollbar",      L"vscrollbarstyle", L"hscrollbarstyle",
-                                                L"autodestroy",     L"childpadding",    L"alwayshowvscroll"};
-
-std::vector<const wchar_t*> Join(std::vector<const wchar_t*> a, const std::vector<const wchar_t*>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 const std::vector<TagAttributes>& TagTable() {
-  static const std::vector<const wchar_t*> label = Join(kContainer, {L"text_antialias"});
-  static const std::vector<const wchar_t*> option = Join(label, {L"group", L"selected"});
-  static const std::vector<const wchar_t*> activeX = {L"clsid",           L"modulename",       L"delaycreate",
-                                                      L"enable3dborder",  L"enablescrollbar",  L"enablecontextmenu",
-                                                      L"windowless",      L"enablejsmsgbox",   L"enablef5"};
-  static const std::vector<TagAttributes> table = {
-      {L"Control", {}},
-      {L"Container", kContainer},
-      {L"VerticalLayout", kContainer},
-      {L"HorizontalLayout", kContainer},
-      {L"GridLayout", Join(kContainer, {L"gridwidth", L"gridheight", L"column", L"row"})},
-      {L"Label", label},
-      {L"Button", label},
-      {L"Option", option},
-      {L"Picture", Join(label, {L"normalimage"})},
-      {L"Advert", kContainer},
-      {L"Edit", Join(kContainer, {L"readonly", L"numberonly", L"multiline", L"password", L"maxchar", L"passwordchar",
-                                  L"nativebkcolor"})},
-      {L"RichEdit", Join(kContainer, {L"vscrollbar", L"autovscroll", L"hscrollbar", L"autohscroll", L"wanttab",
-                                      L"wantreturn", L"wantctrlreturn", L"rich", L"multiline", L"readonly",
-                                      L"password", L"limittext", L"align", L"event_change"})},
-      {L"Combo", Join(kContainer, {L"dropbox", L"dropboxsize", L"dropboxroundcorner", L"dropboxlayeredwindow"})},
-      {L"ComboElement", option},
-      {L"Menu", kContainer},
-      {L"MenuElement", option},
-      {L"TabCtrl", Join(kContainer, {L"group", L"item", L"vertical"})},
-      {L"TabItem", Join(option, {L"controlid", L"showicon", L"showexpand", L"entershowexpand", L"iconattr",
-                                 L"textattr", L"expandattr"})},
-      {L"Progress", {L"foreinset", L"step", L"source", L"hor", L"value", L"min", L"max"}},
-      {L"Slide", {L"thumbnormalimage", L"thumbhotimage", L"thumbpushedimage", L"thumbdisabledimage",
-                  L"bknormalimage", L"hor", L"value", L"thumbsize", L"inset", L"min", L"max"}},
-      {L"DrawWnd", kContainer},
-      {L"ActiveX", activeX},
-      {L"WebBrowser", activeX},
-  };
+  static const std::vector<TagAttributes> table = [] {
+    std::vector<TagAttributes> out;
+    for (const TSTagEntry& entry : ControlTags()) {
+      TagAttributes tag;
+      tag.tag = entry.tag;
+      if (entry.attributes != nullptr) tag.names = entry.attributes().AllNames();
+      out.push_back(tag);
+    }
+    return out;
+  }();
   return table;
 }
 
@@ -304,14 +250,11 @@ void RunAttributes(const std::string& input) {
 std::vector<std::string> AttributeSeeds() {
   // Every tag x every attribute it knows x every hostile value.
   std::vector<std::string> seeds;
-  const std::vector<std::wstring> base = BaseAttributes();
   const std::vector<std::wstring> values = HostileValues();
   for (const TagAttributes& entry : TagTable()) {
-    std::vector<std::wstring> names = base;
-    for (const wchar_t* own : entry.own) names.push_back(own);
-    for (const std::wstring& name : names) {
+    for (const std::wstring& name : entry.names) {
       for (const std::wstring& value : values) {
-        seeds.push_back(Utf16Input(std::wstring(entry.tag) + L"\n" + name + L"=" + value));
+        seeds.push_back(Utf16Input(entry.tag + L"\n" + name + L"=" + value));
       }
     }
   }
@@ -320,11 +263,14 @@ std::vector<std::string> AttributeSeeds() {
 
 std::vector<std::string> AttributeDictionary() {
   std::vector<std::string> words;
+  std::vector<std::wstring> names;
   for (const TagAttributes& entry : TagTable()) {
     words.push_back(Utf8(entry.tag));
-    for (const wchar_t* own : entry.own) words.push_back("\n" + Utf8(own) + "=");
+    for (const std::wstring& name : entry.names) {
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
   }
-  for (const std::wstring& name : BaseAttributes()) words.push_back("\n" + Utf8(name) + "=");
+  for (const std::wstring& name : names) words.push_back("\n" + Utf8(name) + "=");
   for (const char* word : {"res='", "restype='PNG'", "source='", "dest='", "corner='", "mask='", "fade='", "file='",
                            "rotate='", "hole='true'", "'", ",", "#ff", "true", "false", "-", "\xED\xA0\x80"}) {
     words.push_back(word);
@@ -393,7 +339,7 @@ void AddUiTargets(std::vector<FuzzTarget>& targets) {
     skinWords.push_back("<" + Utf8(entry.tag) + " ");
     skinWords.push_back("</" + Utf8(entry.tag) + ">");
   }
-  for (const std::wstring& name : BaseAttributes()) skinWords.push_back(" " + Utf8(name) + "=\"");
+  for (const std::wstring& name : TSControl::Attributes().AllNames()) skinWords.push_back(" " + Utf8(name) + "=\"");
   for (const char* word : {"<Window ", "</Window>", "<Font ", "<Default ", "<Root>", " name=\"Kimzu\"", " value=\"",
                            " font=\"", " size=\"", " mininfo=\"", " caption=\"", " sizebox=\"", " roundcorner=\"",
                            " default=\"true\"", " bold=\"true\"", " inset=\"", " group=\"", " controlid=\"",

@@ -800,34 +800,42 @@ void TSActiveX::ReleaseNow() {
   SetNativeWindow(nullptr);
 }
 
-void TSActiveX::SetAttribute(const std::wstring& name, const std::wstring& value) {
-  if (name == L"clsid") {
-    // A cut text could name another class: refuse it whole.
-    if (value.empty() || value.size() > kMaxClsidText) return;
-    CLSID clsid = GUID_NULL;
-    HRESULT hr = value[0] == L'{' ? ::CLSIDFromString(const_cast<LPOLESTR>(value.c_str()), &clsid)
-                                  : ::CLSIDFromProgID(value.c_str(), &clsid);
-    if (FAILED(hr)) clsid = GUID_NULL;
-    SetClsid(clsid);
-  } else if (name == L"modulename") {
-    moduleName_ = value;
-  } else if (name == L"delaycreate") {
-    SetDelayCreate(ParseBool(value));
-  } else if (name == L"enable3dborder") {
-    enable3dBorder_ = ParseBool(value);
-  } else if (name == L"enablescrollbar") {
-    enableScrollBar_ = ParseBool(value);
-  } else if (name == L"enablecontextmenu") {
-    enableContextMenu_ = ParseBool(value);
-  } else if (name == L"windowless") {
-    windowless_ = ParseBool(value);
-  } else if (name == L"enablejsmsgbox") {
-    enableScriptErrorBox_ = ParseBool(value);
-  } else if (name == L"enablef5") {
-    enableF5_ = ParseBool(value);
-  } else {
-    TSControl::SetAttribute(name, value);
-  }
+const TSAttributeTable& TSActiveX::Attributes() {
+  using K = TSValueKind;
+  static const TSAttributeTable table(
+      L"TSActiveX", &TSControl::Attributes(),
+      {Attribute(L"clsid", K::kText, L"",
+                 L"the object's class: a class id in braces or a program id",
+                 [](TSControl& c, const std::wstring& v, int) {
+                   // A cut text could name another class: refuse it whole.
+                   if (v.empty() || v.size() > kMaxClsidText) return;
+                   CLSID clsid = GUID_NULL;
+                   HRESULT hr = v[0] == L'{' ? ::CLSIDFromString(const_cast<LPOLESTR>(v.c_str()), &clsid)
+                                             : ::CLSIDFromProgID(v.c_str(), &clsid);
+                   if (FAILED(hr)) clsid = GUID_NULL;
+                   As<TSActiveX>(c).SetClsid(clsid);
+                 }),
+       Attribute(L"modulename", K::kText, L"", L"the DLL the object is created from instead of the registry",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSActiveX>(c).moduleName_ = v; }),
+       Attribute(L"delaycreate", K::kBool, L"true", L"create the object after the window is shown",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSActiveX>(c).SetDelayCreate(ParseBool(v)); }),
+       Attribute(L"enable3dborder", K::kBool, L"true", L"the browser draws its sunken border",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSActiveX>(c).enable3dBorder_ = ParseBool(v); }),
+       Attribute(L"enablescrollbar", K::kBool, L"true", L"the browser shows its scroll bars",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSActiveX>(c).enableScrollBar_ = ParseBool(v); }),
+       Attribute(L"enablecontextmenu", K::kBool, L"true", L"the browser shows its context menu",
+                 [](TSControl& c, const std::wstring& v, int) {
+                   As<TSActiveX>(c).enableContextMenu_ = ParseBool(v);
+                 }),
+       Attribute(L"windowless", K::kBool, L"false", L"host the object without a window of its own",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSActiveX>(c).windowless_ = ParseBool(v); }),
+       Attribute(L"enablejsmsgbox", K::kBool, L"true", L"the browser shows script error boxes",
+                 [](TSControl& c, const std::wstring& v, int) {
+                   As<TSActiveX>(c).enableScriptErrorBox_ = ParseBool(v);
+                 }),
+       Attribute(L"enablef5", K::kBool, L"true", L"F5 reloads the browser's page",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSActiveX>(c).enableF5_ = ParseBool(v); })});
+  return table;
 }
 
 void TSActiveX::Place(int l, int t, int r, int b) {

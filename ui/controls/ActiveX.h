@@ -383,7 +383,9 @@ class TSActiveX : public TSControl, public IMessageFilterUI {
   // --- TSControl ---
   void DescribeAccess(TSAccessInfo& info) const override;
   HWND AccessWindow(LONG& object) const override;
-  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+  // The attributes this class adds to its base class's.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
   void Place(int l, int t, int r, int b) override;
   void SetVisible(bool visible) override;
   void SetShownByParent(bool shown) override;

@@ -72,4 +72,9 @@ void TSAdvert::DescribeAccess(TSAccessInfo& info) const {
   info.action = kAccessPress;
 }
 
+const TSAttributeTable& TSAdvert::Attributes() {
+  static const TSAttributeTable table(L"TSAdvert", &TSContainer::Attributes(), {});
+  return table;
+}
+
 }  // namespace Tessera

@@ -23,6 +23,9 @@ constexpr UINT kAdvertClickedMessage = WM_USER + 10;
 // Showing or hiding the advert shows or hides the ActiveX object with it.
 class TSAdvert : public TSContainer {
  public:
+  // The attributes of the class: none of its own, those of its base class.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
   TSAdvert();
   ~TSAdvert() override = default;
 

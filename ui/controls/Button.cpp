@@ -42,4 +42,9 @@ void TSButton::DescribeAccess(TSAccessInfo& info) const {
   info.action = kAccessPress;
 }
 
+const TSAttributeTable& TSButton::Attributes() {
+  static const TSAttributeTable table(L"TSButton", &TSLabel::Attributes(), {});
+  return table;
+}
+
 }  // namespace Tessera

@@ -10,6 +10,9 @@ namespace Tessera {
 // its cursor is the hand, and a double click counts as a press.
 class TSButton : public TSLabel {
  public:
+  // The attributes of the class: none of its own, those of its base class.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
   // Sets the "tabstop" flag and the click notification bit.
   TSButton();
 

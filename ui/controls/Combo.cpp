@@ -311,18 +311,27 @@ void TSCombo::PaintText(HDC dc) {
   text_.swap(own);
 }
 
-void TSCombo::SetAttribute(const std::wstring& name, const std::wstring& value) {
-  if (name == L"dropbox") {
-    dropBoxAttributes_ = value;
-  } else if (name == L"dropboxsize") {
-    dropBoxSize_ = ParseSize(value);
-  } else if (name == L"dropboxroundcorner") {
-    dropBoxRoundCorner_ = ParseSize(value);
-  } else if (name == L"dropboxlayeredwindow") {
-    dropBoxLayered_ = ParseBool(value);
-  } else {
-    TSContainer::SetAttribute(name, value);
-  }
+const TSAttributeTable& TSCombo::Attributes() {
+  using K = TSValueKind;
+  static const TSAttributeTable table(L"TSCombo", &TSContainer::Attributes(), [] {
+    std::vector<TSAttribute> t;
+    t.push_back(Attribute(L"dropbox", K::kAttributes, L"", L"attributes of the drop-down list's layout",
+                          [](TSControl& c, const std::wstring& v, int) { As<TSCombo>(c).dropBoxAttributes_ = v; }));
+    t.back().list = &TSVerticalLayout::Attributes;
+    t.push_back(Attribute(L"dropboxsize", K::kSize, L"0,0",
+                          L"size of the drop-down list (0: as wide as the combo, as high as its items)",
+                          [](TSControl& c, const std::wstring& v, int) { As<TSCombo>(c).dropBoxSize_ = ParseSize(v); }));
+    t.push_back(Attribute(L"dropboxroundcorner", K::kSize, L"0,0", L"round corners of the drop-down window",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            As<TSCombo>(c).dropBoxRoundCorner_ = ParseSize(v);
+                          }));
+    t.push_back(Attribute(L"dropboxlayeredwindow", K::kBool, L"false", L"the drop-down window is layered",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            As<TSCombo>(c).dropBoxLayered_ = ParseBool(v);
+                          }));
+    return t;
+  }());
+  return table;
 }
 
 // --- TSComboElement ---------------------------------------------------------------------------
@@ -614,6 +623,11 @@ void TSComboElement::DescribeAccess(TSAccessInfo& info) const {
   info.states |= STATE_SYSTEM_SELECTABLE;
   if (IsSelected()) info.states |= STATE_SYSTEM_SELECTED;
   info.action = kAccessSelect;
+}
+
+const TSAttributeTable& TSComboElement::Attributes() {
+  static const TSAttributeTable table(L"TSComboElement", &TSOption::Attributes(), {});
+  return table;
 }
 
 }  // namespace Tessera

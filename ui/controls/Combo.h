@@ -90,7 +90,9 @@ class TSCombo : public TSContainer {
   void OnKeyDown(TSEvent& event) override;
   // Paints the current item's text with the combo's own text settings.
   void PaintText(HDC dc) override;
-  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+  // The attributes this class adds to its base class's.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
 
  private:
   // Puts |item| into the item list at |index| (clamped).
@@ -121,6 +123,9 @@ class TSCombo : public TSContainer {
 // and a click makes it the combo's current item and closes the list.
 class TSComboElement : public TSOption {
  public:
+  // The attributes of the class: none of its own, those of its base class.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
   // Passes the wheel on to its parent (the drop-down's list scrolls).
   TSComboElement();
   // Leaves its combo's list.

@@ -537,18 +537,19 @@ void TSGridLayout::Place(int l, int t, int r, int b) {
   FitScrollBars(work, ClampToInt(cellWidth * across), ClampToInt(rows * cellHeight));
 }
 
-void TSGridLayout::SetAttribute(const std::wstring& name, const std::wstring& value) {
-  if (name == L"gridwidth") {
-    cellWidth_ = ParseInt(value);
-  } else if (name == L"gridheight") {
-    cellHeight_ = ParseInt(value);
-  } else if (name == L"column") {
-    columnCount_ = ParseInt(value);
-  } else if (name == L"row") {
-    rowCount_ = ParseInt(value);
-  } else {
-    TSContainer::SetAttribute(name, value);
-  }
+const TSAttributeTable& TSGridLayout::Attributes() {
+  using K = TSValueKind;
+  static const TSAttributeTable table(
+      L"TSGridLayout", &TSContainer::Attributes(),
+      {Attribute(L"gridwidth", K::kInteger, L"0", L"width of a cell (0: the width shared by the columns)",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSGridLayout>(c).cellWidth_ = ParseInt(v); }),
+       Attribute(L"gridheight", K::kInteger, L"0", L"height of a cell (0: the height shared by the rows)",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSGridLayout>(c).cellHeight_ = ParseInt(v); }),
+       Attribute(L"column", K::kInteger, L"0", L"number of columns (0: one row)",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSGridLayout>(c).columnCount_ = ParseInt(v); }),
+       Attribute(L"row", K::kInteger, L"0", L"number of rows",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSGridLayout>(c).rowCount_ = ParseInt(v); })});
+  return table;
 }
 
 // --- Scroll bars ----------------------------------------------------------------------------------
@@ -805,38 +806,70 @@ void TSContainer::OnTreeReady() {
   for (size_t i = 0; i < children_.size(); ++i) children_[i]->OnTreeReady();
 }
 
-void TSContainer::SetAttribute(const std::wstring& name, const std::wstring& value) {
-  if (name == L"inset") {
-    SetInset(ParseRect(value));
-  } else if (name == L"layouttype") {
-    if (value.find(L"horizontal") != std::wstring::npos) {
-      layoutKind_ = 1;
-    } else if (value.find(L"vertical") != std::wstring::npos) {
-      layoutKind_ = 2;
-    }
-  } else if (name == L"vscrollbar") {
-    verticalScrollBarStyle_ = value;
-    const bool known = manager_ != nullptr && !manager_->GetAttributeSet(value).empty();
-    EnableScrollBars(known, horizontalScrollBar_ != nullptr);
-  } else if (name == L"hscrollbar") {
-    horizontalScrollBarStyle_ = value;
-    const bool known = manager_ != nullptr && !manager_->GetAttributeSet(value).empty();
-    EnableScrollBars(verticalScrollBar_ != nullptr, known);
-  } else if (name == L"vscrollbarstyle") {
-    EnableScrollBars(true, horizontalScrollBar_ != nullptr);
-    verticalScrollBar_->ApplyAttributes(value);
-  } else if (name == L"hscrollbarstyle") {
-    EnableScrollBars(verticalScrollBar_ != nullptr, true);
-    horizontalScrollBar_->ApplyAttributes(value);
-  } else if (name == L"autodestroy") {
-    SetOwnsChildren(ParseBool(value));
-  } else if (name == L"childpadding") {
-    SetChildPadding(ParseInt(value));
-  } else if (name == L"alwayshowvscroll") {
-    alwaysShowVerticalScrollBar_ = ParseBool(value);
-  } else {
-    TSControl::SetAttribute(name, value);
-  }
+const TSAttributeTable& TSContainer::Attributes() {
+  using K = TSValueKind;
+  static const TSAttributeTable table(L"TSContainer", &TSControl::Attributes(), [] {
+    std::vector<TSAttribute> t;
+    t.push_back(Attribute(L"inset", K::kRect, L"0,0,0,0", L"insets of the children's area inside the container",
+                          [](TSControl& c, const std::wstring& v, int) { As<TSContainer>(c).SetInset(ParseRect(v)); }));
+    t.push_back(Attribute(L"layouttype", K::kWords, L"",
+                          L"horizontal places the children side by side, vertical one under the other",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            if (v.find(L"horizontal") != std::wstring::npos) {
+                              As<TSContainer>(c).layoutKind_ = 1;
+                            } else if (v.find(L"vertical") != std::wstring::npos) {
+                              As<TSContainer>(c).layoutKind_ = 2;
+                            }
+                          },
+                          {L"horizontal", L"vertical"}));
+    t.push_back(Attribute(L"vscrollbar", K::kSetName, L"",
+                          L"a vertical scroll bar looking as the Default set of this name says (no such set: none)",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            TSContainer& box = As<TSContainer>(c);
+                            box.verticalScrollBarStyle_ = v;
+                            const bool known = box.manager_ != nullptr && !box.manager_->GetAttributeSet(v).empty();
+                            box.EnableScrollBars(known, box.horizontalScrollBar_ != nullptr);
+                          }));
+    t.back().list = &TSScrollbar::Attributes;
+    t.push_back(Attribute(L"hscrollbar", K::kSetName, L"",
+                          L"a horizontal scroll bar looking as the Default set of this name says (no such set: none)",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            TSContainer& box = As<TSContainer>(c);
+                            box.horizontalScrollBarStyle_ = v;
+                            const bool known = box.manager_ != nullptr && !box.manager_->GetAttributeSet(v).empty();
+                            box.EnableScrollBars(box.verticalScrollBar_ != nullptr, known);
+                          }));
+    t.back().list = &TSScrollbar::Attributes;
+    t.push_back(Attribute(L"vscrollbarstyle", K::kAttributes, L"", L"a vertical scroll bar with these attributes",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            TSContainer& box = As<TSContainer>(c);
+                            box.EnableScrollBars(true, box.horizontalScrollBar_ != nullptr);
+                            box.verticalScrollBar_->ApplyAttributes(v);
+                          }));
+    t.back().list = &TSScrollbar::Attributes;
+    t.push_back(Attribute(L"hscrollbarstyle", K::kAttributes, L"", L"a horizontal scroll bar with these attributes",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            TSContainer& box = As<TSContainer>(c);
+                            box.EnableScrollBars(box.verticalScrollBar_ != nullptr, true);
+                            box.horizontalScrollBar_->ApplyAttributes(v);
+                          }));
+    t.back().list = &TSScrollbar::Attributes;
+    t.push_back(Attribute(L"autodestroy", K::kBool, L"true", L"the container deletes its children with itself",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            As<TSContainer>(c).SetOwnsChildren(ParseBool(v));
+                          }));
+    t.push_back(Attribute(L"childpadding", K::kInteger, L"0", L"pixels between two children",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            As<TSContainer>(c).SetChildPadding(ParseInt(v));
+                          }));
+    t.push_back(Attribute(L"alwayshowvscroll", K::kBool, L"false",
+                          L"keep the vertical scroll bar shown when there is nothing to scroll",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            As<TSContainer>(c).alwaysShowVerticalScrollBar_ = ParseBool(v);
+                          }));
+    return t;
+  }());
+  return table;
 }
 
 void TSContainer::DescribeAccess(TSAccessInfo& info) const {
@@ -847,6 +880,16 @@ void TSContainer::DescribeAccess(TSAccessInfo& info) const {
   } else if (!accName_.empty()) {
     info.role = ROLE_SYSTEM_GROUPING;
   }
+}
+
+const TSAttributeTable& TSVerticalLayout::Attributes() {
+  static const TSAttributeTable table(L"TSVerticalLayout", &TSContainer::Attributes(), {});
+  return table;
+}
+
+const TSAttributeTable& TSHorizontalLayout::Attributes() {
+  static const TSAttributeTable table(L"TSHorizontalLayout", &TSContainer::Attributes(), {});
+  return table;
 }
 
 }  // namespace Tessera

@@ -93,7 +93,9 @@ class TSContainer : public TSControl {
   void SetParent(TSControl* parent) override;
   void Attach(TSAnimationManager* manager) override;
   void OnTreeReady() override;
-  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+  // The attributes this class adds to its base class's.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
 
   // Names of the manager's attribute sets for scroll bars (kept for the scroll bars).
   const std::wstring& verticalScrollBarStyle() const { return verticalScrollBarStyle_; }
@@ -151,12 +153,18 @@ class TSContainer : public TSControl {
 // TSVerticalLayout places its children one below the other.
 class TSVerticalLayout : public TSContainer {
  public:
+  // The attributes of the class: none of its own, those of its base class.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
   void Place(int l, int t, int r, int b) override { PlaceVertical(BeginPlace(l, t, r, b)); }
 };
 
 // TSHorizontalLayout places its children side by side.
 class TSHorizontalLayout : public TSContainer {
  public:
+  // The attributes of the class: none of its own, those of its base class.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
   void Place(int l, int t, int r, int b) override { PlaceHorizontal(BeginPlace(l, t, r, b)); }
 };
 
@@ -164,7 +172,9 @@ class TSHorizontalLayout : public TSContainer {
 class TSGridLayout : public TSContainer {
  public:
   void Place(int l, int t, int r, int b) override;
-  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+  // The attributes this class adds to its base class's.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
 
   int cellWidth() const { return cellWidth_; }
   int cellHeight() const { return cellHeight_; }

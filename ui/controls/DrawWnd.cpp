@@ -62,4 +62,9 @@ void TSDrawWnd::Paint(HDC dc, const RECT& area) {
 
 void TSDrawWnd::DescribeAccess(TSAccessInfo& info) const { info.role = ROLE_SYSTEM_GRAPHIC; }
 
+const TSAttributeTable& TSDrawWnd::Attributes() {
+  static const TSAttributeTable table(L"TSDrawWnd", &TSContainer::Attributes(), {});
+  return table;
+}
+
 }  // namespace Tessera

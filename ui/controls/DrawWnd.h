@@ -13,6 +13,9 @@ namespace Tessera {
 // no snapshot.
 class TSDrawWnd : public TSContainer {
  public:
+  // The attributes of the class: none of its own, those of its base class.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
   TSDrawWnd() = default;
   // Deletes the snapshot.
   ~TSDrawWnd() override;

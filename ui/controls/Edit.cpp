@@ -160,24 +160,27 @@ void TSEdit::CloseWindow() {
   }
 }
 
-void TSEdit::SetAttribute(const std::wstring& name, const std::wstring& value) {
-  if (name == L"readonly") {
-    SetReadOnly(ParseBool(value));
-  } else if (name == L"numberonly") {
-    SetNumberOnly(ParseBool(value));
-  } else if (name == L"multiline") {
-    SetMultiline(ParseBool(value));
-  } else if (name == L"password") {
-    SetPassword(ParseBool(value));
-  } else if (name == L"maxchar") {
-    SetMaxChars(ParseInt(value));
-  } else if (name == L"passwordchar") {
-    if (!value.empty()) SetPasswordChar(value[0]);  // an empty value would mean 0: ignored
-  } else if (name == L"nativebkcolor") {
-    SetNativeBkColor(ParseColor(value));
-  } else {
-    TSContainer::SetAttribute(name, value);
-  }
+const TSAttributeTable& TSEdit::Attributes() {
+  using K = TSValueKind;
+  static const TSAttributeTable table(
+      L"TSEdit", &TSContainer::Attributes(),
+      {Attribute(L"readonly", K::kBool, L"false", L"the text cannot be changed",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSEdit>(c).SetReadOnly(ParseBool(v)); }),
+       Attribute(L"numberonly", K::kBool, L"false", L"only digits can be typed",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSEdit>(c).SetNumberOnly(ParseBool(v)); }),
+       Attribute(L"multiline", K::kBool, L"false", L"the text may hold several lines",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSEdit>(c).SetMultiline(ParseBool(v)); }),
+       Attribute(L"password", K::kBool, L"false", L"the text is shown as password characters",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSEdit>(c).SetPassword(ParseBool(v)); }),
+       Attribute(L"maxchar", K::kInteger, L"255", L"the most characters the text may hold",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSEdit>(c).SetMaxChars(ParseInt(v)); }),
+       Attribute(L"passwordchar", K::kCharacter, L"*", L"the character shown for each character of a password",
+                 [](TSControl& c, const std::wstring& v, int) {
+                   if (!v.empty()) As<TSEdit>(c).SetPasswordChar(v[0]);  // an empty value would mean 0: ignored
+                 }),
+       Attribute(L"nativebkcolor", K::kColor, L"#FFFFFFFF", L"background colour of the edit window while typing",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSEdit>(c).SetNativeBkColor(ParseColor(v)); })});
+  return table;
 }
 
 void TSEdit::OnSetCursor(TSEvent& event) {

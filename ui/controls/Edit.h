@@ -65,7 +65,9 @@ class TSEdit : public TSContainer {
   // A control that is hidden closes its open window.
   void SetVisible(bool visible) override;
   void SetShownByParent(bool shown) override;
-  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+  // The attributes this class adds to its base class's.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
   void OnSetCursor(TSEvent& event) override;
   // The focus moving to another control (Tab, or code) closes an open window.
   void OnKillFocus(TSEvent& event) override;

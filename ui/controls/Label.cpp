@@ -17,12 +17,12 @@ void TSLabel::SetAntialiasText(bool on) {
   Invalidate();
 }
 
-void TSLabel::SetAttribute(const std::wstring& name, const std::wstring& value) {
-  if (name == L"text_antialias") {
-    SetAntialiasText(ParseBool(value));
-    return;
-  }
-  TSControl::SetAttribute(name, value);
+const TSAttributeTable& TSLabel::Attributes() {
+  static const TSAttributeTable table(
+      L"TSLabel", &TSContainer::Attributes(),
+      {Attribute(L"text_antialias", TSValueKind::kBool, L"false", L"draw the text anti-aliased",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSLabel>(c).SetAntialiasText(ParseBool(v)); })});
+  return table;
 }
 
 void TSLabel::TextLook(RECT& padding, DWORD& color, std::wstring& fontKey) const {

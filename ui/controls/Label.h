@@ -41,7 +41,9 @@ class TSLabel : public TSContainer {
   // --- TSControl ---
   void DescribeAccess(TSAccessInfo& info) const override;
   void PaintText(HDC dc) override;
-  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+  // The attributes this class adds to its base class's.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
 
  protected:
   // The text padding, colour and font key of the current state (disabled,

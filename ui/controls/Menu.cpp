@@ -520,4 +520,14 @@ void TSMenuElement::DescribeAccess(TSAccessInfo& info) const {
   info.action = kAccessExecute;
 }
 
+const TSAttributeTable& TSMenu::Attributes() {
+  static const TSAttributeTable table(L"TSMenu", &TSVerticalLayout::Attributes(), {});
+  return table;
+}
+
+const TSAttributeTable& TSMenuElement::Attributes() {
+  static const TSAttributeTable table(L"TSMenuElement", &TSOption::Attributes(), {});
+  return table;
+}
+
 }  // namespace Tessera

@@ -25,6 +25,9 @@ class TSMenuWnd;
 // its visible elements need.
 class TSMenu : public TSVerticalLayout {
  public:
+  // The attributes of the class: none of its own, those of its base class.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
   TSMenu() = default;
   // Clears its elements' pointers back to it before they go.
   ~TSMenu() override;
@@ -61,6 +64,9 @@ class TSMenu : public TSVerticalLayout {
 // click on an element without a sub-menu closes every open menu.
 class TSMenuElement : public TSOption {
  public:
+  // The attributes of the class: none of its own, those of its base class.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
   TSMenuElement() = default;
   // Closes its sub-menu first.
   ~TSMenuElement() override;

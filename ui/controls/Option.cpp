@@ -95,14 +95,15 @@ void TSOption::PaintBackImage(HDC dc) {
   TSButton::PaintBackImage(dc);
 }
 
-void TSOption::SetAttribute(const std::wstring& name, const std::wstring& value) {
-  if (name == L"group") {
-    SetGroup(ParseInt(value));
-  } else if (name == L"selected") {
-    SetSelected(ParseBool(value));
-  } else {
-    TSButton::SetAttribute(name, value);
-  }
+const TSAttributeTable& TSOption::Attributes() {
+  static const TSAttributeTable table(
+      L"TSOption", &TSButton::Attributes(),
+      {Attribute(L"group", TSValueKind::kInteger, L"0",
+                 L"options of one group number in one window are exclusive (0: a check box)",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSOption>(c).SetGroup(ParseInt(v)); }),
+       Attribute(L"selected", TSValueKind::kBool, L"false", L"the option is selected",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSOption>(c).SetSelected(ParseBool(v)); })});
+  return table;
 }
 
 void TSOption::DescribeAccess(TSAccessInfo& info) const {

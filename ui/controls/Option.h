@@ -37,7 +37,9 @@ class TSOption : public TSButton {
   bool Activate(TSEvent& event) override;
   void SetEnabled(bool enabled) override;
   void PaintBackImage(HDC dc) override;
-  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+  // The attributes this class adds to its base class's.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
 
   // Selects or deselects the option; selecting one in a group deselects the
   // others. Sends the selection-changed notification when it has a manager,

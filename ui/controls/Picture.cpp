@@ -235,13 +235,21 @@ void TSPicture::Attach(TSAnimationManager* manager) {
   UpdateTarget();
 }
 
-void TSPicture::SetAttribute(const std::wstring& name, const std::wstring& value) {
-  if (name == L"normalimage" && value != stateImages_[kImgNormal]) {
-    // A new source is read at the next placement; no source shows nothing.
-    loadPending_ = !value.empty();
-    if (value.empty()) Release();
-  }
-  TSButton::SetAttribute(name, value);
+const TSAttributeTable& TSPicture::Attributes() {
+  static const TSAttributeTable table(
+      L"TSPicture", &TSButton::Attributes(),
+      {Attribute(L"normalimage", TSValueKind::kImage, L"",
+                 L"the picture file (an animated GIF plays), read at the next placement; empty shows nothing",
+                 [](TSControl& c, const std::wstring& v, int) {
+                   TSPicture& p = As<TSPicture>(c);
+                   if (v != p.stateImages_[kImgNormal]) {
+                     // A new source is read at the next placement; no source shows nothing.
+                     p.loadPending_ = !v.empty();
+                     if (v.empty()) p.Release();
+                   }
+                   TSButton::Attributes().Set(c, L"normalimage", v);
+                 })});
+  return table;
 }
 
 void TSPicture::DescribeAccess(TSAccessInfo& info) const {

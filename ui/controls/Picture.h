@@ -62,7 +62,9 @@ class TSPicture : public TSButton {
   void PaintStateImage(HDC dc) override;
   void Place(int l, int t, int r, int b) override;
   void Attach(TSAnimationManager* manager) override;
-  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+  // The attributes this class adds to its base class's.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
 
   // Largest picture file read.
   static constexpr long long kMaxFileSize = 16LL << 20;

@@ -87,16 +87,17 @@ void TSProgress::PaintStateImage(HDC dc) {
   FillColor(dc, visible, foreColor_, layered);
 }
 
-void TSProgress::SetAttribute(const std::wstring& name, const std::wstring& value) {
-  if (name == L"foreinset") {
-    SetForeInset(ParseRect(value));
-  } else if (name == L"step") {
-    SetStep(ParseInt(value));
-  } else if (name == L"source") {
-    cropImage_ = ParseBool(value);
-  } else {
-    TSControl::SetAttribute(name, value);
-  }
+const TSAttributeTable& TSProgress::Attributes() {
+  static const TSAttributeTable table(
+      L"TSProgress", &TSControl::Attributes(),
+      {Attribute(L"foreinset", TSValueKind::kRect, L"0,0,0,0", L"insets of the bar inside the control",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSProgress>(c).SetForeInset(ParseRect(v)); }),
+       Attribute(L"step", TSValueKind::kInteger, L"1", L"the amount one step adds",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSProgress>(c).SetStep(ParseInt(v)); }),
+       Attribute(L"source", TSValueKind::kBool, L"false",
+                 L"show the bar by cropping its image instead of stretching it",
+                 [](TSControl& c, const std::wstring& v, int) { As<TSProgress>(c).cropImage_ = ParseBool(v); })});
+  return table;
 }
 
 void TSProgress::DescribeAccess(TSAccessInfo& info) const {

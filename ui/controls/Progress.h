@@ -46,7 +46,9 @@ class TSProgress : public TSControl {
   // --- TSControl ---
   void DescribeAccess(TSAccessInfo& info) const override;
   void PaintStateImage(HDC dc) override;
-  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+  // The attributes this class adds to its base class's.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
 
  private:
   int step_ = 1;           // "step"

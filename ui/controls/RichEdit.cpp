@@ -658,52 +658,89 @@ void TSRichEdit::OnEngineNotify(DWORD code, void* /*data*/) {
 
 // --- Attributes ---------------------------------------------------------------------------------
 
-void TSRichEdit::SetAttribute(const std::wstring& name, const std::wstring& value) {
-  const bool on = ParseBool(value);
-  if (name == L"vscrollbar") {
-    if (on) style_ |= WS_VSCROLL | ES_DISABLENOSCROLL;
-    TSContainer::SetAttribute(name, value);
-  } else if (name == L"autovscroll") {
-    if (on) style_ |= ES_AUTOVSCROLL;
-  } else if (name == L"hscrollbar") {
-    if (on) style_ |= WS_HSCROLL | ES_DISABLENOSCROLL;
-    TSContainer::SetAttribute(name, value);
-    UpdateWordWrap();
-  } else if (name == L"autohscroll") {
-    if (on) style_ |= ES_AUTOHSCROLL;
-    UpdateWordWrap();
-  } else if (name == L"wanttab") {
-    wantTab_ = on;
-  } else if (name == L"wantreturn") {
-    wantReturn_ = on;
-  } else if (name == L"wantctrlreturn") {
-    wantCtrlReturn_ = on;
-  } else if (name == L"rich") {
-    SetRich(on);
-  } else if (name == L"multiline") {
-    if (value == L"false") style_ &= ~static_cast<DWORD>(ES_MULTILINE);
-  } else if (name == L"readonly") {
-    SetReadOnly(on);
-  } else if (name == L"password") {
-    SetPassword(on);
-  } else if (name == L"limittext") {
-    maxLength_ = ParseInt(value);
-    SetMaxLength();
-  } else if (name == L"align") {
-    if (value.find(L"left") != std::wstring::npos) style_ &= ~static_cast<DWORD>(ES_CENTER | ES_RIGHT);
-    if (value.find(L"center") != std::wstring::npos) style_ = (style_ & ~static_cast<DWORD>(ES_RIGHT)) | ES_CENTER;
-    if (value.find(L"right") != std::wstring::npos) style_ = (style_ & ~static_cast<DWORD>(ES_CENTER)) | ES_RIGHT;
-  } else if (name == L"event_change") {
-    notifyOnChange_ = on;
-    if (host_ != nullptr) {
-      LRESULT mask = 0;
-      host_->Send(EM_GETEVENTMASK, 0, 0, &mask);
-      mask = on ? mask | ENM_CHANGE : mask & ~static_cast<LRESULT>(ENM_CHANGE);
-      host_->Send(EM_SETEVENTMASK, 0, mask, nullptr);
-    }
-  } else {
-    TSContainer::SetAttribute(name, value);
-  }
+const TSAttributeTable& TSRichEdit::Attributes() {
+  using K = TSValueKind;
+  static const TSAttributeTable table(L"TSRichEdit", &TSContainer::Attributes(), [] {
+    std::vector<TSAttribute> t;
+    t.push_back(Attribute(L"vscrollbar", K::kBool, L"false", L"true gives the text its own vertical scroll bar",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            if (ParseBool(v)) As<TSRichEdit>(c).style_ |= WS_VSCROLL | ES_DISABLENOSCROLL;
+                            TSContainer::Attributes().Set(c, L"vscrollbar", v);
+                          }));
+    t.push_back(Attribute(L"autovscroll", K::kBool, L"false", L"true scrolls the text up as lines are typed",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            if (ParseBool(v)) As<TSRichEdit>(c).style_ |= ES_AUTOVSCROLL;
+                          }));
+    t.push_back(Attribute(L"hscrollbar", K::kBool, L"false", L"true gives the text its own horizontal scroll bar",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            TSRichEdit& edit = As<TSRichEdit>(c);
+                            if (ParseBool(v)) edit.style_ |= WS_HSCROLL | ES_DISABLENOSCROLL;
+                            TSContainer::Attributes().Set(c, L"hscrollbar", v);
+                            edit.UpdateWordWrap();
+                          }));
+    t.push_back(Attribute(L"autohscroll", K::kBool, L"false", L"true scrolls the text sideways instead of wrapping",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            TSRichEdit& edit = As<TSRichEdit>(c);
+                            if (ParseBool(v)) edit.style_ |= ES_AUTOHSCROLL;
+                            edit.UpdateWordWrap();
+                          }));
+    t.push_back(Attribute(L"wanttab", K::kBool, L"true", L"the Tab key types a tab instead of moving the focus",
+                          [](TSControl& c, const std::wstring& v, int) { As<TSRichEdit>(c).wantTab_ = ParseBool(v); }));
+    t.push_back(Attribute(L"wantreturn", K::kBool, L"true", L"the Enter key types a new line",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            As<TSRichEdit>(c).wantReturn_ = ParseBool(v);
+                          }));
+    t.push_back(Attribute(L"wantctrlreturn", K::kBool, L"true", L"Ctrl+Enter types a new line",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            As<TSRichEdit>(c).wantCtrlReturn_ = ParseBool(v);
+                          }));
+    t.push_back(Attribute(L"rich", K::kBool, L"true", L"the text may hold formatting",
+                          [](TSControl& c, const std::wstring& v, int) { As<TSRichEdit>(c).SetRich(ParseBool(v)); }));
+    t.push_back(Attribute(L"multiline", K::kBool, L"true", L"false keeps the text to one line",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            if (v == L"false") As<TSRichEdit>(c).style_ &= ~static_cast<DWORD>(ES_MULTILINE);
+                          }));
+    t.push_back(Attribute(L"readonly", K::kBool, L"false", L"the text cannot be changed",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            As<TSRichEdit>(c).SetReadOnly(ParseBool(v));
+                          }));
+    t.push_back(Attribute(L"password", K::kBool, L"false", L"the text is shown as password characters",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            As<TSRichEdit>(c).SetPassword(ParseBool(v));
+                          }));
+    t.push_back(Attribute(L"limittext", K::kInteger, L"32767", L"the most characters the text may hold",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            TSRichEdit& edit = As<TSRichEdit>(c);
+                            edit.maxLength_ = ParseInt(v);
+                            edit.SetMaxLength();
+                          }));
+    t.push_back(Attribute(L"align", K::kWords, L"", L"paragraph alignment of the text",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            DWORD& style = As<TSRichEdit>(c).style_;
+                            if (v.find(L"left") != std::wstring::npos) style &= ~static_cast<DWORD>(ES_CENTER | ES_RIGHT);
+                            if (v.find(L"center") != std::wstring::npos) {
+                              style = (style & ~static_cast<DWORD>(ES_RIGHT)) | ES_CENTER;
+                            }
+                            if (v.find(L"right") != std::wstring::npos) {
+                              style = (style & ~static_cast<DWORD>(ES_CENTER)) | ES_RIGHT;
+                            }
+                          },
+                          {L"left", L"center", L"right"}));
+    t.push_back(Attribute(L"event_change", K::kBool, L"false", L"report every change of the text",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            TSRichEdit& edit = As<TSRichEdit>(c);
+                            const bool on = ParseBool(v);
+                            edit.notifyOnChange_ = on;
+                            if (edit.host_ != nullptr) {
+                              LRESULT mask = 0;
+                              edit.host_->Send(EM_GETEVENTMASK, 0, 0, &mask);
+                              mask = on ? mask | ENM_CHANGE : mask & ~static_cast<LRESULT>(ENM_CHANGE);
+                              edit.host_->Send(EM_SETEVENTMASK, 0, mask, nullptr);
+                            }
+                          }));
+    return t;
+  }());
+  return table;
 }
 
 void TSRichEdit::UpdateWordWrap() {

@@ -260,7 +260,9 @@ class TSRichEdit : public TSContainer, public IMessageFilterUI {
   // --- TSControl and TSContainer ---
   std::wstring GetText() const override;
   void SetText(const std::wstring& text) override;
-  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+  // The attributes this class adds to its base class's.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
   // Hiding, disabling or moving it to another manager takes the focus away first.
   void SetEnabled(bool enabled) override;
   void SetVisible(bool visible) override;

@@ -185,35 +185,47 @@ void TSScrollbar::SetEnabled(bool enabled) {
   }
 }
 
-void TSScrollbar::SetAttribute(const std::wstring& name, const std::wstring& value) {
-  static const wchar_t* const kPrefixes[] = {L"bk", L"button1", L"button2", L"thumb", L"rail"};
-  static const wchar_t* const kStates[] = {L"normal", L"hot", L"pushed", L"disabled"};
-  for (int part = 0; part < kParts; ++part) {
-    for (int s = 0; s < kPartImages; ++s) {
-      if (name == std::wstring(kPrefixes[part]) + kStates[s] + L"image") {
-        partImages_[part][s] = value;
-        Repaint();
-        return;
-      }
+const TSAttributeTable& TSScrollbar::Attributes() {
+  using K = TSValueKind;
+  static const TSAttributeTable table(L"TSScrollbar", &TSControl::Attributes(), [] {
+    static const wchar_t* const kPrefixes[kParts] = {L"bk", L"button1", L"button2", L"thumb", L"rail"};
+    static const wchar_t* const kWhat[kParts] = {L"image of the track", L"image of the up or left button",
+                                                 L"image of the down or right button", L"image of the thumb",
+                                                 L"image of the grip drawn on the thumb"};
+    std::vector<TSAttribute> t;
+    for (int part = 0; part < kParts; ++part) {
+      const size_t first = t.size();
+      AddStateFamily(t, kPrefixes[part], {L"normal", L"hot", L"pushed", L"disabled"}, L"image", K::kImage,
+                     [](TSControl& c, const std::wstring& v, int arg) {
+                       As<TSScrollbar>(c).partImages_[arg / kPartImages][arg % kPartImages] = v;
+                       As<TSScrollbar>(c).Repaint();
+                     },
+                     kWhat[part]);
+      for (size_t i = first; i < t.size(); ++i) t[i].arg += part * kPartImages;
     }
-  }
-  if (name == L"hor") {
-    SetHorizontal(ParseBool(value));
-  } else if (name == L"linesize") {
-    SetLineSize(ParseInt(value));
-  } else if (name == L"range") {
-    SetRange(ParseInt(value));
-  } else if (name == L"value") {
-    SetPosition(ParseInt(value));
-  } else if (name == L"showbutton1") {
-    SetShowButton1(ParseBool(value));
-  } else if (name == L"showbutton2") {
-    SetShowButton2(ParseBool(value));
-  } else if (name == L"inset") {
-    inset_ = ParseRect(value);
-  } else {
-    TSControl::SetAttribute(name, value);
-  }
+    t.push_back(Attribute(L"hor", K::kBool, L"false", L"a horizontal scroll bar",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            As<TSScrollbar>(c).SetHorizontal(ParseBool(v));
+                          }));
+    t.push_back(Attribute(L"linesize", K::kInteger, L"8", L"pixels one click on a button scrolls",
+                          [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).SetLineSize(ParseInt(v)); }));
+    t.push_back(Attribute(L"range", K::kInteger, L"100", L"the largest position",
+                          [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).SetRange(ParseInt(v)); }));
+    t.push_back(Attribute(L"value", K::kInteger, L"0", L"the position",
+                          [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).SetPosition(ParseInt(v)); }));
+    t.push_back(Attribute(L"showbutton1", K::kBool, L"true", L"show the up or left button",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            As<TSScrollbar>(c).SetShowButton1(ParseBool(v));
+                          }));
+    t.push_back(Attribute(L"showbutton2", K::kBool, L"true", L"show the down or right button",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            As<TSScrollbar>(c).SetShowButton2(ParseBool(v));
+                          }));
+    t.push_back(Attribute(L"inset", K::kRect, L"0,0,0,0", L"insets of the parts inside the bar",
+                          [](TSControl& c, const std::wstring& v, int) { As<TSScrollbar>(c).inset_ = ParseRect(v); }));
+    return t;
+  }());
+  return table;
 }
 
 // --- Mouse ----------------------------------------------------------------------------------------

@@ -63,7 +63,9 @@ class TSScrollbar : public TSControl {
   void Place(int l, int t, int r, int b) override;
   void Paint(HDC dc, const RECT& area) override;
   void SetEnabled(bool enabled) override;
-  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+  // The attributes this class adds to its base class's.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
   void OnMouseEnter(TSEvent& event) override;
   void OnMouseLeave(TSEvent& event) override;
   void OnMouseMove(TSEvent& event) override;

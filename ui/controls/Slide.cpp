@@ -222,31 +222,33 @@ void TSSlide::Paint(HDC dc, const RECT& area) {
 
 // --- Attributes -------------------------------------------------------------------------------------
 
-void TSSlide::SetAttribute(const std::wstring& name, const std::wstring& value) {
-  static const wchar_t* const kStates[kSlideImages] = {L"normal", L"hot", L"pushed", L"disabled"};
-  for (int s = 0; s < kSlideImages; ++s) {
-    if (name == std::wstring(L"thumb") + kStates[s] + L"image") {
-      thumbImages_[s] = value;
-      Invalidate();
-      return;
-    }
-    if (name == std::wstring(L"bk") + kStates[s] + L"image") {
-      bkImages_[s] = value;
-      Invalidate();
-      return;
-    }
-  }
-  if (name == L"hor") {
-    SetHorizontal(ParseBool(value));
-  } else if (name == L"value") {
-    SetPosition(ParseInt(value));
-  } else if (name == L"thumbsize") {
-    SetThumbSize(ParseInt(value));
-  } else if (name == L"inset") {
-    SetInset(ParseRect(value));
-  } else {
-    TSControl::SetAttribute(name, value);
-  }
+const TSAttributeTable& TSSlide::Attributes() {
+  using K = TSValueKind;
+  static const TSAttributeTable table(L"TSSlide", &TSControl::Attributes(), [] {
+    std::vector<TSAttribute> t;
+    AddStateFamily(t, L"thumb", {L"normal", L"hot", L"pushed", L"disabled"}, L"image", K::kImage,
+                   [](TSControl& c, const std::wstring& v, int s) {
+                     As<TSSlide>(c).thumbImages_[s] = v;
+                     c.Invalidate();
+                   },
+                   L"image of the thumb");
+    AddStateFamily(t, L"bk", {L"normal", L"hot", L"pushed", L"disabled"}, L"image", K::kImage,
+                   [](TSControl& c, const std::wstring& v, int s) {
+                     As<TSSlide>(c).bkImages_[s] = v;
+                     c.Invalidate();
+                   },
+                   L"image of the track");
+    t.push_back(Attribute(L"hor", K::kBool, L"false", L"the slider runs left to right instead of bottom to top",
+                          [](TSControl& c, const std::wstring& v, int) { As<TSSlide>(c).SetHorizontal(ParseBool(v)); }));
+    t.push_back(Attribute(L"value", K::kInteger, L"0", L"the position of the thumb",
+                          [](TSControl& c, const std::wstring& v, int) { As<TSSlide>(c).SetPosition(ParseInt(v)); }));
+    t.push_back(Attribute(L"thumbsize", K::kInteger, L"0", L"the length of the thumb in pixels",
+                          [](TSControl& c, const std::wstring& v, int) { As<TSSlide>(c).SetThumbSize(ParseInt(v)); }));
+    t.push_back(Attribute(L"inset", K::kRect, L"0,0,0,0", L"insets of the track inside the control",
+                          [](TSControl& c, const std::wstring& v, int) { As<TSSlide>(c).SetInset(ParseRect(v)); }));
+    return t;
+  }());
+  return table;
 }
 
 void TSSlide::DescribeAccess(TSAccessInfo& info) const {

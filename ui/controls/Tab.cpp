@@ -118,20 +118,29 @@ void TSTabCtrl::Place(int l, int t, int r, int b) {
   }
 }
 
-void TSTabCtrl::SetAttribute(const std::wstring& name, const std::wstring& value) {
-  if (name == L"group") {
-    SetGroup(ParseInt(value));
-  } else if (name == L"item") {
-    itemAttributes_ = value;
-    for (TSControl* child : std::vector<TSControl*>(children_)) {
-      if (IndexOfChild(child) >= 0 && AsItem(child) != nullptr) child->ApplyAttributes(value);
-    }
-  } else if (name == L"vertical") {
-    vertical_ = ParseBool(value);
-    SetLayoutDirty();
-  } else {
-    TSContainer::SetAttribute(name, value);
-  }
+const TSAttributeTable& TSTabCtrl::Attributes() {
+  using K = TSValueKind;
+  static const TSAttributeTable table(L"TSTabCtrl", &TSContainer::Attributes(), [] {
+    std::vector<TSAttribute> t;
+    t.push_back(Attribute(L"group", K::kInteger, L"0", L"the group number given to the tab items",
+                          [](TSControl& c, const std::wstring& v, int) { As<TSTabCtrl>(c).SetGroup(ParseInt(v)); }));
+    t.push_back(Attribute(L"item", K::kAttributes, L"", L"attributes applied to every tab item, now and when added",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            TSTabCtrl& tab = As<TSTabCtrl>(c);
+                            tab.itemAttributes_ = v;
+                            for (TSControl* child : std::vector<TSControl*>(tab.children_)) {
+                              if (tab.IndexOfChild(child) >= 0 && tab.AsItem(child) != nullptr) child->ApplyAttributes(v);
+                            }
+                          }));
+    t.back().list = &TSTabItem::Attributes;
+    t.push_back(Attribute(L"vertical", K::kBool, L"false", L"the items are stacked top to bottom",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            As<TSTabCtrl>(c).vertical_ = ParseBool(v);
+                            c.SetLayoutDirty();
+                          }));
+    return t;
+  }());
+  return table;
 }
 
 // --- TSTabItem --------------------------------------------------------------------------------
@@ -269,30 +278,55 @@ void TSTabItem::SetText(const std::wstring& text) {
   if (textPart_ != nullptr) textPart_->SetText(text);
 }
 
-void TSTabItem::SetAttribute(const std::wstring& name, const std::wstring& value) {
-  if (name == L"controlid") {
-    controlId_ = ParseInt(value);
-  } else if (name == L"showicon") {
-    showIcon_ = ParseBool(value);
-    if (iconPart_ != nullptr) iconPart_->SetVisible(showIcon_);
-  } else if (name == L"showexpand") {
-    showExpand_ = ParseBool(value);
-    if (expandPart_ != nullptr) expandPart_->SetVisible(showExpand_);
-  } else if (name == L"entershowexpand") {
-    expandOnHover_ = ParseBool(value);
-    if (expandOnHover_ && expandPart_ != nullptr) expandPart_->SetVisible(false);
-  } else if (name == L"iconattr") {
-    iconAttributes_ = value;
-    if (iconPart_ != nullptr) iconPart_->ApplyAttributes(value);
-  } else if (name == L"textattr") {
-    textAttributes_ = value;
-    if (textPart_ != nullptr) textPart_->ApplyAttributes(value);
-  } else if (name == L"expandattr") {
-    expandAttributes_ = value;
-    if (expandPart_ != nullptr) expandPart_->ApplyAttributes(value);
-  } else {
-    TSOption::SetAttribute(name, value);
-  }
+const TSAttributeTable& TSTabItem::Attributes() {
+  using K = TSValueKind;
+  static const TSAttributeTable table(L"TSTabItem", &TSOption::Attributes(), [] {
+    std::vector<TSAttribute> t;
+    t.push_back(Attribute(L"controlid", K::kInteger, L"0", L"the id of the page the item shows when selected",
+                          [](TSControl& c, const std::wstring& v, int) { As<TSTabItem>(c).controlId_ = ParseInt(v); }));
+    t.push_back(Attribute(L"showicon", K::kBool, L"false", L"show the icon part",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            TSTabItem& item = As<TSTabItem>(c);
+                            item.showIcon_ = ParseBool(v);
+                            if (item.iconPart_ != nullptr) item.iconPart_->SetVisible(item.showIcon_);
+                          }));
+    t.push_back(Attribute(L"showexpand", K::kBool, L"false", L"show the expand part",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            TSTabItem& item = As<TSTabItem>(c);
+                            item.showExpand_ = ParseBool(v);
+                            if (item.expandPart_ != nullptr) item.expandPart_->SetVisible(item.showExpand_);
+                          }));
+    t.push_back(Attribute(L"entershowexpand", K::kBool, L"false",
+                          L"show the expand part only while the item is hovered or selected",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            TSTabItem& item = As<TSTabItem>(c);
+                            item.expandOnHover_ = ParseBool(v);
+                            if (item.expandOnHover_ && item.expandPart_ != nullptr) item.expandPart_->SetVisible(false);
+                          }));
+    t.push_back(Attribute(L"iconattr", K::kAttributes, L"", L"attributes of the icon part",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            TSTabItem& item = As<TSTabItem>(c);
+                            item.iconAttributes_ = v;
+                            if (item.iconPart_ != nullptr) item.iconPart_->ApplyAttributes(v);
+                          }));
+    t.back().list = &TSControl::Attributes;
+    t.push_back(Attribute(L"textattr", K::kAttributes, L"", L"attributes of the text part",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            TSTabItem& item = As<TSTabItem>(c);
+                            item.textAttributes_ = v;
+                            if (item.textPart_ != nullptr) item.textPart_->ApplyAttributes(v);
+                          }));
+    t.back().list = &TSControl::Attributes;
+    t.push_back(Attribute(L"expandattr", K::kAttributes, L"", L"attributes of the expand part",
+                          [](TSControl& c, const std::wstring& v, int) {
+                            TSTabItem& item = As<TSTabItem>(c);
+                            item.expandAttributes_ = v;
+                            if (item.expandPart_ != nullptr) item.expandPart_->ApplyAttributes(v);
+                          }));
+    t.back().list = &TSControl::Attributes;
+    return t;
+  }());
+  return table;
 }
 
 void TSTabItem::OnKeyDown(TSEvent& event) {

@@ -61,7 +61,9 @@ class TSTabCtrl : public TSContainer {
   void DescribeAccess(TSAccessInfo& info) const override;
   bool IsVisible() const override;
   void Place(int l, int t, int r, int b) override;
-  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+  // The attributes this class adds to its base class's.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
 
  private:
   // The item behind |control|, or null when it is none.
@@ -126,7 +128,9 @@ class TSTabItem : public TSOption {
   void Place(int l, int t, int r, int b) override;
   void PaintText(HDC) override {}
   void SetText(const std::wstring& text) override;
-  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+  // The attributes this class adds to its base class's.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
 
  private:
   // Makes one part that passes its events on to the item.

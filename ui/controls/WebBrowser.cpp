@@ -236,4 +236,9 @@ void TSWebBrowser::SetFocus() {
   }
 }
 
+const TSAttributeTable& TSWebBrowser::Attributes() {
+  static const TSAttributeTable table(L"TSWebBrowser", &TSActiveX::Attributes(), {});
+  return table;
+}
+
 }  // namespace Tessera

@@ -55,6 +55,9 @@ class TSBrowserEventArgs {
 // navigation-error flag, and unsubscribes before the object is released.
 class TSWebBrowser : public TSActiveX, public IHTMLChangeNotify {
  public:
+  // The attributes of the class: none of its own, those of its base class.
+  static const TSAttributeTable& Attributes();
+  const TSAttributeTable& AttributeTable() const override { return Attributes(); }
   TSWebBrowser();
   // Unsubscribes, releases the browser, then the hosted control.
   ~TSWebBrowser() override;

@@ -706,160 +706,209 @@ void TSControl::ApplyAttributes(const std::wstring& text) {
 
 // --- Attributes ------------------------------------------------------------------------------
 
+namespace {
+
+// Word lists of the word-valued attributes, in the order they are tested.
+const std::vector<std::wstring> kAlignWords = {L"left", L"vcen",       L"center",   L"right",
+                                               L"top",  L"bottom",     L"singleline", L"wordbreak"};
+const std::vector<std::wstring> kFlagWords = {L"setcursor", L"enterrolltext", L"tabstop", L"notfocus"};
+const std::vector<std::wstring> kNotifyWords = {L"click",       L"mouseenter",  L"mousehover", L"mouseleave",
+                                                L"setfocus",    L"killfocus",   L"lbuttondown", L"lbuttonup",
+                                                L"rbuttondown", L"contextmenu"};
+const int kNotifyBits[] = {2, 3, 4, 5, 7, 8, 9, 10, 11, 12};
+const std::vector<std::wstring> kDispatchWords = {
+    L"keydown",   L"keyup",      L"char",          L"syskeydown", L"mousemove",  L"mouseleave", L"mouseenter",
+    L"mousehover", L"mousewheel", L"lbuttondown",  L"lbuttonup",  L"rbuttondown", L"lbuttondblclk",
+    L"contextmenu", L"killfocus", L"setfocus",     L"setcursor",  L"timer",      L"activate"};
+const std::vector<std::wstring> kFormatWords = {L"vcen", L"center", L"right", L"top", L"bottom", L"topmost"};
+
+}  // namespace
+
+const TSAttributeTable& TSControl::Attributes() {
+  using K = TSValueKind;
+  static const TSAttributeTable table(L"TSControl", nullptr, [] {
+    std::vector<TSAttribute> t;
+    AddStateFamily(t, L"", {L"normal", L"hot", L"pushed", L"selected", L"disabled"}, L"textcolor", K::kColor,
+                   [](TSControl& c, const std::wstring& v, int s) { c.SetTextColor(s, ParseColor(v)); },
+                   L"text colour", L"#FF000000");
+    AddStateFamily(t, L"", {L"normal", L"hot", L"pushed", L"selected", L"disabled"}, L"font", K::kFont,
+                   [](TSControl& c, const std::wstring& v, int s) { c.fonts_[s] = v; },
+                   L"font of the text");
+    AddStateFamily(t, L"", {L"normal", L"hot", L"pushed", L"selected", L"disabled"}, L"textpadding", K::kRect,
+                   [](TSControl& c, const std::wstring& v, int s) { c.textPaddings_[s] = ParseRect(v); },
+                   L"insets of the text rectangle", L"0,0,0,0");
+    AddStateFamily(t, L"", {L"normal", L"hot", L"pushed", L"selected", L"focused", L"disabled"}, L"image",
+                   K::kImage,
+                   [](TSControl& c, const std::wstring& v, int s) {
+                     c.stateImages_[s] = v;
+                     c.parsedImages_.clear();  // parsed again at the next paint
+                     c.Invalidate();
+                   },
+                   L"image drawn over the background");
+    AddStateFamily(t, L"bk", {L"normal", L"hot", L"pushed", L"selected", L"focused", L"disabled"}, L"image",
+                   K::kImage,
+                   [](TSControl& c, const std::wstring& v, int s) {
+                     c.backImages_[s] = v;
+                     c.parsedImages_.clear();
+                     c.Invalidate();
+                   },
+                   L"background image");
+    AddStateFamily(t, L"", {L"normal", L"hot", L"pushed", L"selected", L"focused", L"disabled"}, L"bkcolor",
+                   K::kColor,
+                   [](TSControl& c, const std::wstring& v, int s) {
+                     const DWORD color = ParseColor(v);
+                     const bool changed = c.backColors_[s] != color;
+                     c.backColors_[s] = color;
+                     if (s == kImgNormal && changed) c.Invalidate();
+                   },
+                   L"background colour", L"#00000000");
+    const auto add = [&t](const wchar_t* name, K kind, const wchar_t* defaultText, const wchar_t* what,
+                          TSAttributeSetter set, std::vector<std::wstring> words = {}) {
+      t.push_back(Attribute(name, kind, defaultText, what, set, std::move(words)));
+    };
+    add(L"align", K::kWords, L"", L"text alignment: each word found changes the text style, in the order listed",
+        [](TSControl& c, const std::wstring& v, int) {
+          unsigned& style = c.textStyle_;
+          if (Has(v, L"left")) style &= ~(DT_CENTER | DT_RIGHT);
+          if (Has(v, L"vcen")) style = (style & ~DT_BOTTOM) | DT_VCENTER;
+          if (Has(v, L"center")) style = (style & ~DT_RIGHT) | DT_CENTER;
+          if (Has(v, L"right")) style = (style & ~DT_CENTER) | DT_RIGHT;
+          if (Has(v, L"top")) style &= ~(DT_BOTTOM | DT_VCENTER);
+          if (Has(v, L"bottom")) style = (style & ~DT_VCENTER) | DT_BOTTOM;
+          if (Has(v, L"singleline")) style = (style & ~DT_WORDBREAK) | DT_SINGLELINE;
+          if (Has(v, L"wordbreak")) style = (style & ~DT_SINGLELINE) | DT_WORDBREAK;
+        },
+        kAlignWords);
+    add(L"endellipsis", K::kBool, L"false", L"end text that does not fit with an ellipsis",
+        [](TSControl& c, const std::wstring& v, int) {
+          c.textStyle_ = ParseBool(v) ? c.textStyle_ | DT_END_ELLIPSIS : c.textStyle_ & ~DT_END_ELLIPSIS;
+        });
+    add(L"pathellipsis", K::kBool, L"false", L"shorten a path that does not fit with an ellipsis in its middle",
+        [](TSControl& c, const std::wstring& v, int) {
+          c.textStyle_ = ParseBool(v) ? c.textStyle_ | DT_PATH_ELLIPSIS : c.textStyle_ & ~DT_PATH_ELLIPSIS;
+        });
+    add(L"rowheight", K::kInteger, L"0", L"row height of the text",
+        [](TSControl& c, const std::wstring& v, int) { c.rowHeight_ = ParseInt(v); });
+    add(L"pos", K::kRect, L"0,0,0,0", L"fixed position and size: x = l, y = t, width = r - l, height = b - t",
+        [](TSControl& c, const std::wstring& v, int) {
+          const RECT r = ParseRect(v);
+          c.SetFixedX(r.left);
+          c.SetFixedY(r.top);
+          c.SetFixedWidth(r.right - r.left);
+          c.SetFixedHeight(r.bottom - r.top);
+        });
+    add(L"flags", K::kWords, L"",
+        L"behaviour: setcursor shows the hand cursor, enterrolltext rolls the text while hovered, tabstop takes "
+        L"the Tab key's focus, notfocus never takes the focus",
+        [](TSControl& c, const std::wstring& v, int) {
+          if (Has(v, L"setcursor")) c.SetFlag(kFlagSetCursor, true);
+          if (Has(v, L"enterrolltext")) c.SetFlag(kFlagEnterRollText, true);
+          if (Has(v, L"tabstop")) c.SetFlag(kFlagTabStop, true);
+          if (Has(v, L"notfocus")) c.SetFlag(kFlagFocusable, false);
+        },
+        kFlagWords);
+    add(L"notify", K::kWords, L"", L"the notifications the control sends to the window's sinks",
+        [](TSControl& c, const std::wstring& v, int) {
+          for (size_t i = 0; i < kNotifyWords.size(); ++i) {
+            if (Has(v, kNotifyWords[i].c_str())) c.SetNotify(kNotifyBits[i], true);
+          }
+        },
+        kNotifyWords);
+    add(L"dispatch", K::kWords, L"", L"the events the control passes on to its parent after handling them",
+        [](TSControl& c, const std::wstring& v, int) {
+          for (size_t i = 0; i < kDispatchWords.size(); ++i) {
+            if (Has(v, kDispatchWords[i].c_str())) c.SetDispatch(static_cast<int>(i) + 1, true);
+          }
+        },
+        kDispatchWords);
+    add(L"format", K::kWords, L"", L"placement words kept for the application (format bits)",
+        [](TSControl& c, const std::wstring& v, int) {
+          if (Has(v, L"vcen")) c.format_ |= 0x20;
+          if (Has(v, L"center")) c.format_ |= 0x10;
+          if (Has(v, L"right")) c.format_ |= 2;
+          if (Has(v, L"top")) c.format_ |= 1;
+          if (Has(v, L"bottom")) c.format_ |= 4;
+          if (Has(v, L"topmost")) c.format_ |= 8;
+        },
+        kFormatWords);
+    add(L"padding", K::kRect, L"0,0,0,0", L"outer margins the parent layout keeps around the control",
+        [](TSControl& c, const std::wstring& v, int) {
+          const RECT r = ParseRect(v);
+          c.SetPadding(r.left, r.top, r.right, r.bottom);
+        });
+    add(L"cut", K::kRect, L"0,0,0,0", L"insets that shrink the area the mouse hits",
+        [](TSControl& c, const std::wstring& v, int) {
+          const RECT r = ParseRect(v);
+          c.SetCut(r.left, r.top, r.right, r.bottom);
+        });
+    add(L"bordercolor", K::kColor, L"#00000000", L"border colour (0: no border)",
+        [](TSControl& c, const std::wstring& v, int) { c.borderColor_ = ParseColor(v); });
+    add(L"bordersize", K::kInteger, L"1", L"border width in pixels",
+        [](TSControl& c, const std::wstring& v, int) { c.borderSize_ = ParseInt(v); });
+    add(L"width", K::kInteger, L"0", L"fixed width in pixels (0: the layout decides)",
+        [](TSControl& c, const std::wstring& v, int) { c.SetFixedWidth(ParseInt(v)); });
+    add(L"height", K::kInteger, L"0", L"fixed height in pixels (0: the layout decides)",
+        [](TSControl& c, const std::wstring& v, int) { c.SetFixedHeight(ParseInt(v)); });
+    add(L"name", K::kText, L"", L"the name the application finds the control by",
+        [](TSControl& c, const std::wstring& v, int) { c.SetName(v); });
+    add(L"text", K::kText, L"", L"the text shown", [](TSControl& c, const std::wstring& v, int) { c.SetText(v); });
+    add(L"tooltip", K::kText, L"", L"the tooltip shown while the mouse rests on the control",
+        [](TSControl& c, const std::wstring& v, int) { c.SetToolTip(v); });
+    add(L"accname", K::kText, L"", L"the name accessibility clients read (empty: the text)",
+        [](TSControl& c, const std::wstring& v, int) { c.SetAccName(v); });
+    add(L"customtooltip", K::kBool, L"false", L"the application shows the tooltip itself",
+        [](TSControl& c, const std::wstring& v, int) { c.customToolTip_ = ParseBool(v); });
+    add(L"enabled", K::kBool, L"true", L"the control takes input",
+        [](TSControl& c, const std::wstring& v, int) { c.SetEnabled(ParseBool(v)); });
+    add(L"visible", K::kBool, L"true", L"the control is shown",
+        [](TSControl& c, const std::wstring& v, int) { c.SetVisible(ParseBool(v)); });
+    add(L"relfloat", K::kBool, L"false", L"placed by pos relative to the parent, moving with its size",
+        [](TSControl& c, const std::wstring& v, int) { c.SetRelativeFloat(ParseBool(v)); });
+    add(L"absfloat", K::kBool, L"false", L"placed by pos in window coordinates, outside the parent's layout",
+        [](TSControl& c, const std::wstring& v, int) { c.SetAbsoluteFloat(ParseBool(v)); });
+    add(L"float", K::kBool, L"false", L"placed by pos inside the parent instead of by the layout",
+        [](TSControl& c, const std::wstring& v, int) { c.SetFloat(ParseBool(v)); });
+    add(L"capture", K::kBool, L"false", L"while clicked, no other control becomes hot",
+        [](TSControl& c, const std::wstring& v, int) { c.capture_ = ParseBool(v); });
+    add(L"roundcorner", K::kSize, L"0,0", L"clip the painting to a rectangle with rounded corners of this size",
+        [](TSControl& c, const std::wstring& v, int) {
+          const RECT r = ParseRect(v);
+          c.roundCorner_ = SIZE{r.left, r.top};
+        });
+    add(L"userdata", K::kText, L"", L"free text kept for the application",
+        [](TSControl& c, const std::wstring& v, int) { c.SetUserData(v); });
+    add(L"tag", K::kInteger, L"0", L"free number kept for the application",
+        [](TSControl& c, const std::wstring& v, int) { c.SetTag(ParseInt(v)); });
+    add(L"shortcut", K::kCharacter, L"", L"the key that activates the control with Alt",
+        [](TSControl& c, const std::wstring& v, int) { c.SetShortcut(v.empty() ? 0 : v[0]); });
+    add(L"minwidth", K::kInteger, L"0", L"smallest width the layout gives",
+        [](TSControl& c, const std::wstring& v, int) { c.SetMinWidth(ParseInt(v)); });
+    add(L"minheight", K::kInteger, L"0", L"smallest height the layout gives",
+        [](TSControl& c, const std::wstring& v, int) { c.SetMinHeight(ParseInt(v)); });
+    add(L"maxwidth", K::kInteger, L"0", L"largest width the layout gives (0: no limit)",
+        [](TSControl& c, const std::wstring& v, int) { c.SetMaxWidth(ParseInt(v)); });
+    add(L"maxheight", K::kInteger, L"0", L"largest height the layout gives (0: no limit)",
+        [](TSControl& c, const std::wstring& v, int) { c.SetMaxHeight(ParseInt(v)); });
+    add(L"id", K::kInteger, L"0", L"the number the application finds the control by",
+        [](TSControl& c, const std::wstring& v, int) { c.SetId(ParseInt(v)); });
+    add(L"tooltipdelaytime", K::kInteger, L"0",
+        L"milliseconds the mouse rests before hover and the tooltip (0: neither)",
+        [](TSControl& c, const std::wstring& v, int) { c.tooltipDelay_ = ParseInt(v); });
+    add(L"hasbeenhover", K::kBool, L"false", L"report hover each time the mouse rests, not once per entry",
+        [](TSControl& c, const std::wstring& v, int) { c.hasBeenHover_ = ParseBool(v); });
+    add(L"caption", K::kBool, L"false", L"dragging the control moves the window, like its title bar",
+        [](TSControl& c, const std::wstring& v, int) { c.caption_ = ParseBool(v); });
+    add(L"spacereturn", K::kBool, L"false", L"Space or Enter activates the control",
+        [](TSControl& c, const std::wstring& v, int) { c.spaceReturn_ = ParseBool(v); });
+    add(L"htmltext", K::kBool, L"false", L"the text holds formatting tags such as <b font> and <c #colour>",
+        [](TSControl& c, const std::wstring& v, int) { c.htmlText_ = ParseBool(v); });
+    return t;
+  }());
+  return table;
+}
+
 void TSControl::SetAttribute(const std::wstring& name, const std::wstring& value) {
-  static const wchar_t* const kTextStateNames[kTextStates] = {L"normal", L"hot", L"pushed", L"selected",
-                                                              L"disabled"};
-  static const wchar_t* const kImageStateNames[kImgStates] = {L"normal",   L"hot",     L"pushed",
-                                                               L"selected", L"focused", L"disabled"};
-  for (int s = 0; s < kTextStates; ++s) {
-    const std::wstring state = kTextStateNames[s];
-    if (name == state + L"textcolor") return SetTextColor(s, ParseColor(value));
-    if (name == state + L"font") {
-      fonts_[s] = value;
-      return;
-    }
-    if (name == state + L"textpadding") {
-      textPaddings_[s] = ParseRect(value);
-      return;
-    }
-  }
-  for (int s = 0; s < kImgStates; ++s) {
-    const std::wstring state = kImageStateNames[s];
-    if (name == state + L"image") {
-      stateImages_[s] = value;
-      parsedImages_.clear();  // parsed again at the next paint
-      Invalidate();
-      return;
-    }
-    if (name == L"bk" + state + L"image") {
-      backImages_[s] = value;
-      parsedImages_.clear();
-      Invalidate();
-      return;
-    }
-    if (name == state + L"bkcolor") {
-      const DWORD color = ParseColor(value);
-      const bool changed = backColors_[s] != color;
-      backColors_[s] = color;
-      if (s == kImgNormal && changed) Invalidate();
-      return;
-    }
-  }
-  if (name == L"align") {
-    if (Has(value, L"left")) textStyle_ &= ~(DT_CENTER | DT_RIGHT);
-    if (Has(value, L"vcen")) textStyle_ = (textStyle_ & ~DT_BOTTOM) | DT_VCENTER;
-    if (Has(value, L"center")) textStyle_ = (textStyle_ & ~DT_RIGHT) | DT_CENTER;
-    if (Has(value, L"right")) textStyle_ = (textStyle_ & ~DT_CENTER) | DT_RIGHT;
-    if (Has(value, L"top")) textStyle_ &= ~(DT_BOTTOM | DT_VCENTER);
-    if (Has(value, L"bottom")) textStyle_ = (textStyle_ & ~DT_VCENTER) | DT_BOTTOM;
-    if (Has(value, L"singleline")) textStyle_ = (textStyle_ & ~DT_WORDBREAK) | DT_SINGLELINE;
-    if (Has(value, L"wordbreak")) textStyle_ = (textStyle_ & ~DT_SINGLELINE) | DT_WORDBREAK;
-  } else if (name == L"endellipsis") {
-    textStyle_ = ParseBool(value) ? textStyle_ | DT_END_ELLIPSIS : textStyle_ & ~DT_END_ELLIPSIS;
-  } else if (name == L"pathellipsis") {
-    textStyle_ = ParseBool(value) ? textStyle_ | DT_PATH_ELLIPSIS : textStyle_ & ~DT_PATH_ELLIPSIS;
-  } else if (name == L"rowheight") {
-    rowHeight_ = ParseInt(value);
-  } else if (name == L"pos") {
-    const RECT r = ParseRect(value);
-    SetFixedX(r.left);
-    SetFixedY(r.top);
-    SetFixedWidth(r.right - r.left);
-    SetFixedHeight(r.bottom - r.top);
-  } else if (name == L"flags") {
-    if (Has(value, L"setcursor")) SetFlag(kFlagSetCursor, true);
-    if (Has(value, L"enterrolltext")) SetFlag(kFlagEnterRollText, true);
-    if (Has(value, L"tabstop")) SetFlag(kFlagTabStop, true);
-    if (Has(value, L"notfocus")) SetFlag(kFlagFocusable, false);
-  } else if (name == L"notify") {
-    static const struct { const wchar_t* word; int bit; } kNotify[] = {
-        {L"click", 2},     {L"mouseenter", 3},   {L"mousehover", 4},   {L"mouseleave", 5},
-        {L"setfocus", 7},  {L"killfocus", 8},    {L"lbuttondown", 9},  {L"lbuttonup", 10},
-        {L"rbuttondown", 11}, {L"contextmenu", 12}};
-    for (const auto& n : kNotify) {
-      if (Has(value, n.word)) SetNotify(n.bit, true);
-    }
-  } else if (name == L"dispatch") {
-    static const wchar_t* const kDispatch[] = {
-        L"keydown",   L"keyup",      L"char",          L"syskeydown", L"mousemove",  L"mouseleave", L"mouseenter",
-        L"mousehover", L"mousewheel", L"lbuttondown",  L"lbuttonup",  L"rbuttondown", L"lbuttondblclk",
-        L"contextmenu", L"killfocus", L"setfocus",     L"setcursor",  L"timer",      L"activate"};
-    for (int i = 0; i < 19; ++i) {
-      if (Has(value, kDispatch[i])) SetDispatch(i + 1, true);
-    }
-  } else if (name == L"format") {
-    if (Has(value, L"vcen")) format_ |= 0x20;
-    if (Has(value, L"center")) format_ |= 0x10;
-    if (Has(value, L"right")) format_ |= 2;
-    if (Has(value, L"top")) format_ |= 1;
-    if (Has(value, L"bottom")) format_ |= 4;
-    if (Has(value, L"topmost")) format_ |= 8;
-  } else if (name == L"padding") {
-    const RECT r = ParseRect(value);
-    SetPadding(r.left, r.top, r.right, r.bottom);
-  } else if (name == L"cut") {
-    const RECT r = ParseRect(value);
-    SetCut(r.left, r.top, r.right, r.bottom);
-  } else if (name == L"bordercolor") {
-    borderColor_ = ParseColor(value);
-  } else if (name == L"bordersize") {
-    borderSize_ = ParseInt(value);
-  } else if (name == L"width") {
-    SetFixedWidth(ParseInt(value));
-  } else if (name == L"height") {
-    SetFixedHeight(ParseInt(value));
-  } else if (name == L"name") {
-    SetName(value);
-  } else if (name == L"text") {
-    SetText(value);
-  } else if (name == L"tooltip") {
-    SetToolTip(value);
-  } else if (name == L"accname") {
-    SetAccName(value);
-  } else if (name == L"customtooltip") {
-    customToolTip_ = ParseBool(value);
-  } else if (name == L"enabled") {
-    SetEnabled(ParseBool(value));
-  } else if (name == L"visible") {
-    SetVisible(ParseBool(value));
-  } else if (name == L"relfloat") {
-    SetRelativeFloat(ParseBool(value));
-  } else if (name == L"absfloat") {
-    SetAbsoluteFloat(ParseBool(value));
-  } else if (name == L"float") {
-    SetFloat(ParseBool(value));
-  } else if (name == L"capture") {
-    capture_ = ParseBool(value);
-  } else if (name == L"roundcorner") {
-    const RECT r = ParseRect(value);
-    roundCorner_ = SIZE{r.left, r.top};
-  } else if (name == L"userdata") {
-    SetUserData(value);
-  } else if (name == L"tag") {
-    SetTag(ParseInt(value));
-  } else if (name == L"shortcut") {
-    SetShortcut(value.empty() ? 0 : value[0]);
-  } else if (name == L"minwidth") {
-    SetMinWidth(ParseInt(value));
-  } else if (name == L"minheight") {
-    SetMinHeight(ParseInt(value));
-  } else if (name == L"maxwidth") {
-    SetMaxWidth(ParseInt(value));
-  } else if (name == L"maxheight") {
-    SetMaxHeight(ParseInt(value));
-  } else if (name == L"id") {
-    SetId(ParseInt(value));
-  } else if (name == L"tooltipdelaytime") {
-    tooltipDelay_ = ParseInt(value);
-  } else if (name == L"hasbeenhover") {
-    hasBeenHover_ = ParseBool(value);
-  } else if (name == L"caption") {
-    caption_ = ParseBool(value);
-  } else if (name == L"spacereturn") {
-    spaceReturn_ = ParseBool(value);
-  } else if (name == L"htmltext") {
-    htmlText_ = ParseBool(value);
-  }
+  AttributeTable().Set(*this, name, value);
 }
 
 }  // namespace Tessera

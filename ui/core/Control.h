@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/core/Attributes.h"
 #include "ui/core/Image.h"
 #include "ui/core/Render.h"
 
@@ -291,8 +292,13 @@ class TSControl {
   virtual void SetName(const std::wstring& name) { name_ = name; }
   virtual int GetId() const { return id_; }
   virtual void SetId(int id) { id_ = id; }
-  // Applies one skin attribute; unknown names are ignored.
-  virtual void SetAttribute(const std::wstring& name, const std::wstring& value);
+  // Applies one skin attribute through the class's attribute table; unknown
+  // names are ignored.
+  void SetAttribute(const std::wstring& name, const std::wstring& value);
+  // The attributes this class adds to no base: those of every control.
+  static const TSAttributeTable& Attributes();
+  // The table of the control's own class (chained to its bases' tables).
+  virtual const TSAttributeTable& AttributeTable() const { return Attributes(); }
   virtual bool IsFocused() const { return focused_; }
   // Asks the manager to focus this control (taking the native focus).
   virtual void SetFocus();

@@ -225,6 +225,14 @@ void ImageDescription::Parse(const std::wstring& text) {
   if (fade > 255) fade = 255;
 }
 
+std::vector<std::pair<std::wstring, std::wstring>> ImageDescriptionItems(const std::wstring& description) {
+  std::vector<std::pair<std::wstring, std::wstring>> items;
+  ForEachItem(description, [&](const std::wstring& key, const std::wstring& value, size_t, size_t) {
+    items.emplace_back(key, value);
+  });
+  return items;
+}
+
 bool GetImageAttribute(const std::wstring& description, int index, std::wstring& value) {
   bool found = false;
   ForEachItem(description, [&](const std::wstring& key, const std::wstring& v, size_t, size_t) {

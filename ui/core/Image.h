@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Tessera {
 
@@ -80,6 +82,10 @@ struct ImageDescription {
   // Applies the items of |text| (a bare name, or key='value' items).
   void Parse(const std::wstring& text);
 };
+
+// The key='value' items of |description| in order, as Parse reads them
+// (keys it does not know included); empty for a bare name.
+std::vector<std::pair<std::wstring, std::wstring>> ImageDescriptionItems(const std::wstring& description);
 
 // Reads the value of key |index| in |description|; false when absent.
 bool GetImageAttribute(const std::wstring& description, int index, std::wstring& value);

@@ -14,6 +14,7 @@
 #include "base/Handles.h"
 #include "base/Text.h"
 #include "ui/core/AnimationManager.h"
+#include "ui/core/Attributes.h"
 #include "ui/core/Control.h"
 #include "ui/core/Image.h"
 #include "ui/core/ResourceCache.h"
@@ -335,13 +336,94 @@ int TreeDepth(const TiXmlDocument& document, int limit) {
 
 }  // namespace
 
-TSControl* TSTagTable::Create(const std::wstring& tag) const {
+int SkinNestingDepth(const std::string& text, int limit) {
+  return NestingDepth(text.substr(0, text.find('\0')), limit);
+}
+
+const TSTagEntry* TSTagTable::Find(const std::wstring& tag) const {
   for (size_t i = 0; i < count_; ++i) {
     const TSTagEntry& entry = entries_[i];
     if (entry.length != tag.size()) continue;  // lengths first: few names are compared
-    if (tag == entry.tag) return entry.create != nullptr ? entry.create() : nullptr;
+    if (tag == entry.tag) return &entry;
   }
   return nullptr;
+}
+
+TSControl* TSTagTable::Create(const std::wstring& tag) const {
+  const TSTagEntry* entry = Find(tag);
+  return entry != nullptr && entry->create != nullptr ? entry->create() : nullptr;
+}
+
+// --- The builder's own tags ---------------------------------------------------------------
+
+const TSAttributeTable& RootAttributes() {
+  static const TSAttributeTable table(L"Root", nullptr, {});
+  return table;
+}
+
+const TSAttributeTable& WindowAttributes() {
+  using K = TSValueKind;
+  static const TSAttributeTable table(L"Window", nullptr, [] {
+    std::vector<TSAttribute> t = {
+        Attribute(L"name", K::kText, L"", L"the name a program asks for when it builds one window of several"),
+        Attribute(L"size", K::kSize, L"0,0", L"the window's initial size"),
+        Attribute(L"caption", K::kRect, L"0,0,0,0",
+                  L"where controls marked caption drag the window: left and right insets, top and bottom rows"),
+        Attribute(L"roundcorner", K::kSize, L"0,0", L"size of the window's round corners"),
+        Attribute(L"roundcornerimage", K::kImage, L"",
+                  L"the window's shape from the transparent corners of an image (needs corner='...')"),
+        Attribute(L"sizebox", K::kIntegers, L"0,0,0,0,0",
+                  L"the resize borders left, top, right, bottom and the extent of the resizing corners"),
+        Attribute(L"mininfo", K::kSize, L"0,0", L"the smallest size the window can be given"),
+        Attribute(L"maxinfo", K::kSize, L"0,0", L"the largest size the window can be given"),
+        Attribute(L"layeredwindow", K::kBool, L"false", L"paint the window as a layered window"),
+        Attribute(L"layeredwindowalpha", K::kInteger, L"255",
+                  L"opacity of a layered window in percent (above 100: opaque)"),
+        Attribute(L"focus", K::kBool, L"true", L"focusing a control gives the window the keyboard focus")};
+    for (TSAttribute& a : t) {
+      if (a.name == L"sizebox") a.count = 5;
+    }
+    return t;
+  }());
+  return table;
+}
+
+const TSAttributeTable& FontAttributes() {
+  using K = TSValueKind;
+  static const TSAttributeTable table(
+      L"Font", nullptr,
+      {Attribute(L"font", K::kText, L"", L"the key controls name the font by"),
+       Attribute(L"name", K::kText, L"", L"the face name; a Font without one is ignored"),
+       Attribute(L"size", K::kInteger, L"12", L"the height in pixels"),
+       Attribute(L"bold", K::kBool, L"false", L"a bold face"),
+       Attribute(L"underline", K::kBool, L"false", L"an underlined face"),
+       Attribute(L"italic", K::kBool, L"false", L"an italic face"),
+       Attribute(L"default", K::kBool, L"false", L"the window's default font"),
+       Attribute(L"defaultbold", K::kBool, L"false", L"the window's default bold font"),
+       Attribute(L"defaultlink", K::kBool, L"false", L"the window's default link font")});
+  return table;
+}
+
+const TSAttributeTable& DefaultAttributes() {
+  using K = TSValueKind;
+  static const TSAttributeTable table(
+      L"Default", nullptr,
+      {Attribute(L"name", K::kText, L"",
+                 L"a tag (the set applies to every element of that tag, before the element's own attributes) or "
+                 L"the name a scroll bar attribute gives"),
+       Attribute(L"value", K::kAttributes, L"",
+                 L"the attributes, written name=&quot;value&quot; with one space between two")});
+  return table;
+}
+
+const TSAttributeTable& ImageAttributes() {
+  using K = TSValueKind;
+  static const TSAttributeTable table(
+      L"Image", nullptr,
+      {Attribute(L"name", K::kText, L"", L"read and not used: images are found from their descriptions"),
+       Attribute(L"restype", K::kText, L"", L"read and not used"),
+       Attribute(L"mask", K::kText, L"", L"read and not used")});
+  return table;
 }
 
 TSSkinBuilder::TSSkinBuilder(const TSTagTable& tags) : tags_(tags) {}

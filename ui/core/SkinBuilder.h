@@ -11,6 +11,7 @@ class TiXmlElement;
 namespace Tessera {
 
 class TSAnimationManager;
+class TSAttributeTable;
 class TSControl;
 
 // IDialogBuilderCallback makes controls for tags the library does not know.
@@ -34,6 +35,7 @@ struct TSTagEntry {
   size_t length;           // wcslen(tag): the table is searched by length first
   const wchar_t* tag;      // the tag, case-sensitive
   TSControl* (*create)();  // a new control, or null for a tag whose control does not exist yet
+  const TSAttributeTable& (*attributes)();  // the attributes of the tag's control (may be null)
 };
 
 // TSTagTable is the set of tags a builder knows. The core knows no concrete
@@ -44,6 +46,11 @@ class TSTagTable {
   TSTagTable(const TSTagEntry* entries, size_t count) : entries_(entries), count_(count) {}
   // A new control for |tag|, or null when the tag is not in the table.
   TSControl* Create(const std::wstring& tag) const;
+  // The entry of |tag|, or null when the tag is not in the table.
+  const TSTagEntry* Find(const std::wstring& tag) const;
+  // The entries, in the table's order.
+  const TSTagEntry* begin() const { return entries_; }
+  const TSTagEntry* end() const { return entries_ + count_; }
 
  private:
   const TSTagEntry* entries_;
@@ -92,5 +99,19 @@ class TSSkinBuilder {
   const TSTagTable& tags_;
   std::unique_ptr<TiXmlDocument> document_;
 };
+
+// The deepest element nesting the XML parser would reach in |text|, counted
+// up to |limit| + 1; BuildSkin refuses documents deeper than kMaxDepth.
+int SkinNestingDepth(const std::string& text, int limit);
+
+// The attributes of the builder's own tags, for tools that check or document
+// skins (the builder reads these attributes itself, so the entries have no
+// setters): the document's root, a window, a font, a default set and an
+// image declaration.
+const TSAttributeTable& RootAttributes();
+const TSAttributeTable& WindowAttributes();
+const TSAttributeTable& FontAttributes();
+const TSAttributeTable& DefaultAttributes();
+const TSAttributeTable& ImageAttributes();
 
 }  // namespace Tessera
