@@ -46,9 +46,15 @@ shot=""
 wants_window=1
 expect=""
 last_option=""
+module=()
 for arg in "$@"; do
     case "$expect" in
-        path) args+=("$(to_windows "$arg")"); [ "$last_option" = "--shot" ] && shot="$arg"; expect=""; continue ;;
+        path)
+            args+=("$(to_windows "$arg")")
+            [ "$last_option" = "--shot" ] && shot="$arg"
+            [ "$last_option" = "--module" ] && module=(--module "$(to_windows "$arg")")
+            expect=""
+            continue ;;
     esac
     case "$arg" in
         --shot | --module) args+=("$arg"); expect=path; last_option="$arg"
@@ -86,7 +92,7 @@ if [ "$wants_window" = 1 ] && [ -z "$user_display" ]; then
     if [ -n "$skin" ]; then
         echo "Problems of $skin:"
         status=0
-        wine "$viewer" --check "$(to_windows "$skin")" </dev/null | tr -d '\r' | sed 's/^/  /' || status=$?
+        wine "$viewer" --check "$(to_windows "$skin")" "${module[@]}" </dev/null | tr -d '\r' | sed 's/^/  /' || status=$?
         [ "$status" = 0 ] && echo "  none"
     fi
     exit 0

@@ -6,7 +6,7 @@
 // in a small second window.
 //
 //   TesseraView SKIN.xml [WINDOW]          show the window, live
-//   TesseraView --check SKIN.xml           print the problems; exit 1 when any
+//   TesseraView --check SKIN.xml           print the problems; exit 0 when none, 1 when any
 //   TesseraView SKIN.xml [WINDOW] --shot OUT.png [WxH]
 //                                          save a picture of the window as a PNG
 //   TesseraView --reference                print the reference of every tag (Markdown)
@@ -582,19 +582,19 @@ int wmain(int argc, wchar_t** argv) {
     PrintUtf8(kimzu_tools::SkinReferenceMarkdown());
     return 0;
   }
-  if (options.check) return Check(options.skin);
-
-  ::OleInitialize(nullptr);
   HMODULE resources = ::GetModuleHandleW(nullptr);
   if (!options.module.empty()) {
+    // The module stays loaded: the cache's images come from it and live until exit.
     resources = ::LoadLibraryExW(options.module.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (resources == nullptr) {
       PrintError(L"TesseraView: cannot read the resources of " + options.module);
-      ::OleUninitialize();
       return 2;
     }
   }
   TSResourceCache::Instance().SetModuleInstance(resources);
+  if (options.check) return Check(options.skin);
+
+  ::OleInitialize(nullptr);
   int rc;
   if (!options.shot.empty()) {
     rc = Shot(options.skin, options.window, options.shot, options.shotSize);
@@ -602,6 +602,5 @@ int wmain(int argc, wchar_t** argv) {
     rc = View(options.skin, options.window);
   }
   ::OleUninitialize();
-  // The module stays loaded: the cache's images came from it and live until exit.
   return rc;
 }

@@ -350,10 +350,15 @@ TEST_F(TesseraViewTest, CheckListsFourProblemsWithTheirLines) {
   EXPECT_NE(std::string::npos, lines[3].find("missing.png")) << lines[3];
 }
 
-TEST_F(TesseraViewTest, CheckOfKimzusSkinPrintsNothing) {
-  const Output run = RunViewer(L"--check " + Quoted(SourcePath("res/skin.xml")));
+TEST_F(TesseraViewTest, CheckOfKimzusSkinWithTheProgramsImagesPrintsNothing) {
+  const Output run =
+      RunViewer(L"--check " + Quoted(SourcePath("res/skin.xml")) + L" --module " + Quoted(kimzu_test::ShipExe()));
   EXPECT_EQ(0u, run.exitCode) << run.text;
   EXPECT_EQ("", run.text);
+  // Without the program, its resource images are missing (each named with its line).
+  const Output alone = RunViewer(L"--check " + Quoted(SourcePath("res/skin.xml")));
+  EXPECT_EQ(1u, alone.exitCode);
+  EXPECT_NE(std::string::npos, alone.text.find("skin.xml:14:")) << alone.text;
 }
 
 TEST_F(TesseraViewTest, CheckOfADocumentThatIsNotWellFormedNamesItsLine) {
