@@ -23,7 +23,6 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <memory>
