@@ -452,9 +452,23 @@ class SkinChecker {
       return;
     }
     CheckAttributes(e, entry->attributes(), e);
-    for (const TiXmlElement* child = e->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
+    const TiXmlElement* first = e->FirstChildElement();
+    if (first != nullptr && !HoldsChildren(*entry)) {
+      Add(first, SkinSeverity::kError,
+          L"<" + Wide(first->Value()) + L"> inside <" + tag + L"> is never built: <" + tag +
+              L"> holds no children (nor is anything after it built)");
+      return;
+    }
+    for (const TiXmlElement* child = first; child != nullptr; child = child->NextSiblingElement()) {
       CheckControl(child);
     }
+  }
+
+  // True when the tag's control answers as a container, as the builder asks
+  // before it adds a child.
+  static bool HoldsChildren(const Tessera::TSTagEntry& entry) {
+    std::unique_ptr<Tessera::TSControl> control(entry.create());
+    return control && control->CastTo(Tessera::kTypeContainer) != nullptr;
   }
 
   Place PlaceOf(const TiXmlElement* e, const char* attribute, const std::wstring& what) const {

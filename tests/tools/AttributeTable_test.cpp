@@ -10,6 +10,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tools/SkinCheck.h"
+#include "ui/controls/Edit.h"
 #include "ui/controls/Label.h"
 #include "ui/controls/Scrollbar.h"
 #include "ui/controls/Tags.h"
@@ -60,9 +61,12 @@ TEST(AttributeTables, NamesAreUniqueInEachTableAndEveryEntryIsDescribed) {
 TEST(AttributeTables, LookUpWalksFromTheClassToItsBases) {
   const TSAttributeTable& label = TSLabel::Attributes();
   ASSERT_NE(nullptr, label.Find(L"text_antialias"));
-  ASSERT_NE(nullptr, label.Find(L"inset"));       // the container's
   ASSERT_NE(nullptr, label.Find(L"hottextcolor"));  // the control's state family
-  EXPECT_EQ(nullptr, label.Find(L"readonly"));    // an edit's
+  EXPECT_EQ(nullptr, label.Find(L"readonly"));      // an edit's
+  // A label is a container in code, yet takes no container attribute; an edit does.
+  EXPECT_EQ(nullptr, label.Find(L"inset"));
+  EXPECT_NE(nullptr, TSEdit::Attributes().Find(L"inset"));
+  EXPECT_NE(nullptr, TSEdit::Attributes().Find(L"maxchar"));
   EXPECT_EQ(nullptr, TSControl::Attributes().Find(L"inset"));
   EXPECT_EQ(TSValueKind::kColor, label.Find(L"hottextcolor")->kind);
   EXPECT_EQ(TSValueKind::kImage, label.Find(L"bkdisabledimage")->kind);

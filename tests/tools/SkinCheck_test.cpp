@@ -218,6 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
                    L"<Window> after the document's first element is never built"},
         OneProblem{"NotAWindowInRoot", "<Root>\n<Window/>\n<Font font=\"x\" name=\"y\"/></Root>", 3, kError,
                    L"<Font> in <Root> is never built: <Root> holds <Window> elements"},
+        OneProblem{"ChildOfAControlThatHoldsNone", "  <Progress>\n    <Button/>\n    <Control/>\n  </Progress>", 4,
+                   kError, L"<Button> inside <Progress> is never built: <Progress> holds no children"},
         OneProblem{"Malformed", "  <VerticalLayout>\n  <Control>\n  </VerticalLayout>", 5, kError,
                    L"the document is not well-formed XML"}),
     [](const ::testing::TestParamInfo<OneProblem>& info) { return std::string(info.param.name); });

@@ -18,8 +18,10 @@ void TSLabel::SetAntialiasText(bool on) {
 }
 
 const TSAttributeTable& TSLabel::Attributes() {
+  // A label holds children as a container does, but its attributes are the
+  // control base's: container attributes on a label are ignored.
   static const TSAttributeTable table(
-      L"TSLabel", &TSContainer::Attributes(),
+      L"TSLabel", &TSControl::Attributes(),
       {Attribute(L"text_antialias", TSValueKind::kBool, L"false", L"draw the text anti-aliased",
                  [](TSControl& c, const std::wstring& v, int) { As<TSLabel>(c).SetAntialiasText(ParseBool(v)); })});
   return table;
