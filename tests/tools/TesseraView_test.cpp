@@ -203,7 +203,7 @@ TEST_F(TesseraViewTest, EditsShowWithinASecondAndABrokenDocumentKeepsTheLastGood
   EXPECT_EQ(300, client.right);
   EXPECT_EQ(160, client.bottom);
   EXPECT_NE(std::wstring::npos, viewer.Problems().find(L"No problems")) << kimzu_test::ToUtf8(viewer.Problems());
-  // The picture beside the skin is shown: red under the label.
+  // The picture beside the skin is shown: red at (20, 50), below the label.
   EXPECT_TRUE(WaitUntil([&] { return viewer.PixelAt(20, 50) == 0xFF0000; }, 5000));
 
   // A changed text and width show within a second: a new build is a new
