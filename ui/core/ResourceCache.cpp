@@ -117,4 +117,9 @@ void TSResourceCache::RemoveImage(const std::wstring& key) {
   files_.erase(it);
 }
 
+void TSResourceCache::RemoveFileImages() {
+  files_.clear();
+  usage_.clear();
+}
+
 }  // namespace Tessera

@@ -39,6 +39,9 @@ class TSResourceCache {
   TSImage* AddResourceImage(int id, std::unique_ptr<TSImage> image);
   // Drops the file image |key|.
   void RemoveImage(const std::wstring& key);
+  // Drops every file image: the next look-up reads each file again (a skin
+  // viewer does this after an image beside the skin changed).
+  void RemoveFileImages();
   // Number of file images held.
   size_t FileImageCount() const { return files_.size(); }
   // True when the file image |key| is held.

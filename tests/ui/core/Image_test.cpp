@@ -345,6 +345,31 @@ TEST_F(ImageTest, FileImagesAreEvictedLeastRecentlyUsedFirst) {
   EXPECT_FALSE(cache.HasFileImage(L"overflow"));
 }
 
+TEST_F(ImageTest, DroppedFileImagesAreReadAgainFromTheirFiles) {
+  TSResourceCache& cache = TSResourceCache::Instance();
+  kimzu_test::TempDir dir;
+  const std::wstring path = dir.Join(L"changing.png");
+  ASSERT_TRUE(kimzu_test::WriteWholeFile(path, FixtureBytes("frame.png")));
+  TSImage* first = cache.GetFileImage(path, false);
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(0xFFFF0000u, first->bits[0]);  // the red frame
+  cache.AddImage(L"other", CreateImage(1, 1));
+  // The file changes: the cache still answers what it read.
+  ASSERT_TRUE(kimzu_test::WriteWholeFile(path, FixtureBytes("cells.png")));
+  EXPECT_EQ(0xFFFF0000u, cache.GetFileImage(path, false)->bits[0]);
+  cache.RemoveFileImages();
+  EXPECT_EQ(0u, cache.FileImageCount());
+  EXPECT_FALSE(cache.HasFileImage(L"other"));
+  TSImage* again = cache.GetFileImage(path, false);
+  ASSERT_NE(nullptr, again);
+  EXPECT_EQ(15, again->width);
+  EXPECT_EQ(0xFF0000FFu, again->bits[0]);  // the blue cells
+  // The usage list starts afresh with the cache.
+  EXPECT_EQ(1u, cache.FileImageCount());
+  cache.RemoveImage(path);
+  EXPECT_EQ(0u, cache.FileImageCount());
+}
+
 TEST_F(ImageTest, EncryptedFilesAreUnscrambled) {
   kimzu_test::TempDir dir;
   std::string bytes = FixtureBytes("frame.png");
