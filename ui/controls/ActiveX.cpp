@@ -803,7 +803,7 @@ void TSActiveX::ReleaseNow() {
 const TSAttributeTable& TSActiveX::Attributes() {
   using K = TSValueKind;
   static const TSAttribute kOwn[] = {
-      {L"clsid", K::kText, L"", L"the object's class: a class id in braces or a program id",
+      {L"clsid", K::kText, TS_DOC(L""), TS_DOC(L"the object's class: a class id in braces or a program id"),
        [](TSControl& c, const std::wstring& v, int) {
          // A cut text could name another class: refuse it whole.
          if (v.empty() || v.size() > kMaxClsidText) return;
@@ -813,21 +813,21 @@ const TSAttributeTable& TSActiveX::Attributes() {
          if (FAILED(hr)) clsid = GUID_NULL;
          As<TSActiveX>(c).SetClsid(clsid);
        }},
-      {L"modulename", K::kText, L"", L"the DLL the object is created from instead of the registry",
+      {L"modulename", K::kText, TS_DOC(L""), TS_DOC(L"the DLL the object is created from instead of the registry"),
        [](TSControl& c, const std::wstring& v, int) { As<TSActiveX>(c).moduleName_ = v; }},
-      {L"delaycreate", K::kBool, L"true", L"create the object after the window is shown",
+      {L"delaycreate", K::kBool, TS_DOC(L"true"), TS_DOC(L"create the object after the window is shown"),
        [](TSControl& c, const std::wstring& v, int) { As<TSActiveX>(c).SetDelayCreate(ParseBool(v)); }},
-      {L"enable3dborder", K::kBool, L"true", L"the browser draws its sunken border",
+      {L"enable3dborder", K::kBool, TS_DOC(L"true"), TS_DOC(L"the browser draws its sunken border"),
        [](TSControl& c, const std::wstring& v, int) { As<TSActiveX>(c).enable3dBorder_ = ParseBool(v); }},
-      {L"enablescrollbar", K::kBool, L"true", L"the browser shows its scroll bars",
+      {L"enablescrollbar", K::kBool, TS_DOC(L"true"), TS_DOC(L"the browser shows its scroll bars"),
        [](TSControl& c, const std::wstring& v, int) { As<TSActiveX>(c).enableScrollBar_ = ParseBool(v); }},
-      {L"enablecontextmenu", K::kBool, L"true", L"the browser shows its context menu",
+      {L"enablecontextmenu", K::kBool, TS_DOC(L"true"), TS_DOC(L"the browser shows its context menu"),
        [](TSControl& c, const std::wstring& v, int) { As<TSActiveX>(c).enableContextMenu_ = ParseBool(v); }},
-      {L"windowless", K::kBool, L"false", L"host the object without a window of its own",
+      {L"windowless", K::kBool, TS_DOC(L"false"), TS_DOC(L"host the object without a window of its own"),
        [](TSControl& c, const std::wstring& v, int) { As<TSActiveX>(c).windowless_ = ParseBool(v); }},
-      {L"enablejsmsgbox", K::kBool, L"true", L"the browser shows script error boxes",
+      {L"enablejsmsgbox", K::kBool, TS_DOC(L"true"), TS_DOC(L"the browser shows script error boxes"),
        [](TSControl& c, const std::wstring& v, int) { As<TSActiveX>(c).enableScriptErrorBox_ = ParseBool(v); }},
-      {L"enablef5", K::kBool, L"true", L"F5 reloads the browser's page",
+      {L"enablef5", K::kBool, TS_DOC(L"true"), TS_DOC(L"F5 reloads the browser's page"),
        [](TSControl& c, const std::wstring& v, int) { As<TSActiveX>(c).enableF5_ = ParseBool(v); }},
   };
   static const TSAttributeTable table(L"TSActiveX", &TSControl::Attributes(), kOwn);

@@ -314,14 +314,14 @@ void TSCombo::PaintText(HDC dc) {
 const TSAttributeTable& TSCombo::Attributes() {
   using K = TSValueKind;
   static const TSAttribute kOwn[] = {
-      {L"dropbox", K::kAttributes, L"", L"attributes of the drop-down list's layout",
+      {L"dropbox", K::kAttributes, TS_DOC(L""), TS_DOC(L"attributes of the drop-down list's layout"),
        [](TSControl& c, const std::wstring& v, int) { As<TSCombo>(c).dropBoxAttributes_ = v; }, 0, nullptr, 0,
        &TSVerticalLayout::Attributes},
-      {L"dropboxsize", K::kSize, L"0,0", L"size of the drop-down list (0: as wide as the combo, as high as its items)",
+      {L"dropboxsize", K::kSize, TS_DOC(L"0,0"), TS_DOC(L"size of the drop-down list (0: as wide as the combo, as high as its items)"),
        [](TSControl& c, const std::wstring& v, int) { As<TSCombo>(c).dropBoxSize_ = ParseSize(v); }},
-      {L"dropboxroundcorner", K::kSize, L"0,0", L"round corners of the drop-down window",
+      {L"dropboxroundcorner", K::kSize, TS_DOC(L"0,0"), TS_DOC(L"round corners of the drop-down window"),
        [](TSControl& c, const std::wstring& v, int) { As<TSCombo>(c).dropBoxRoundCorner_ = ParseSize(v); }},
-      {L"dropboxlayeredwindow", K::kBool, L"false", L"the drop-down window is layered",
+      {L"dropboxlayeredwindow", K::kBool, TS_DOC(L"false"), TS_DOC(L"the drop-down window is layered"),
        [](TSControl& c, const std::wstring& v, int) { As<TSCombo>(c).dropBoxLayered_ = ParseBool(v); }},
   };
   static const TSAttributeTable table(L"TSCombo", &TSContainer::Attributes(), kOwn);

@@ -540,13 +540,13 @@ void TSGridLayout::Place(int l, int t, int r, int b) {
 const TSAttributeTable& TSGridLayout::Attributes() {
   using K = TSValueKind;
   static const TSAttribute kOwn[] = {
-      {L"gridwidth", K::kInteger, L"0", L"width of a cell (0: the width shared by the columns)",
+      {L"gridwidth", K::kInteger, TS_DOC(L"0"), TS_DOC(L"width of a cell (0: the width shared by the columns)"),
        [](TSControl& c, const std::wstring& v, int) { As<TSGridLayout>(c).cellWidth_ = ParseInt(v); }},
-      {L"gridheight", K::kInteger, L"0", L"height of a cell (0: the height shared by the rows)",
+      {L"gridheight", K::kInteger, TS_DOC(L"0"), TS_DOC(L"height of a cell (0: the height shared by the rows)"),
        [](TSControl& c, const std::wstring& v, int) { As<TSGridLayout>(c).cellHeight_ = ParseInt(v); }},
-      {L"column", K::kInteger, L"0", L"number of columns (0: one row)",
+      {L"column", K::kInteger, TS_DOC(L"0"), TS_DOC(L"number of columns (0: one row)"),
        [](TSControl& c, const std::wstring& v, int) { As<TSGridLayout>(c).columnCount_ = ParseInt(v); }},
-      {L"row", K::kInteger, L"0", L"number of rows",
+      {L"row", K::kInteger, TS_DOC(L"0"), TS_DOC(L"number of rows"),
        [](TSControl& c, const std::wstring& v, int) { As<TSGridLayout>(c).rowCount_ = ParseInt(v); }},
   };
   static const TSAttributeTable table(L"TSGridLayout", &TSContainer::Attributes(), kOwn);
@@ -811,9 +811,9 @@ const TSAttributeTable& TSContainer::Attributes() {
   using K = TSValueKind;
   static const wchar_t* const kLayoutWords[] = {L"horizontal", L"vertical", nullptr};
   static const TSAttribute kOwn[] = {
-      {L"inset", K::kRect, L"0,0,0,0", L"insets of the children's area inside the container",
+      {L"inset", K::kRect, TS_DOC(L"0,0,0,0"), TS_DOC(L"insets of the children's area inside the container"),
        [](TSControl& c, const std::wstring& v, int) { As<TSContainer>(c).SetInset(ParseRect(v)); }},
-      {L"layouttype", K::kWords, L"", L"horizontal places the children side by side, vertical one under the other",
+      {L"layouttype", K::kWords, TS_DOC(L""), TS_DOC(L"horizontal places the children side by side, vertical one under the other"),
        [](TSControl& c, const std::wstring& v, int) {
          if (v.find(L"horizontal") != std::wstring::npos) {
            As<TSContainer>(c).layoutKind_ = 1;
@@ -822,8 +822,8 @@ const TSAttributeTable& TSContainer::Attributes() {
          }
        },
        0, kLayoutWords},
-      {L"vscrollbar", K::kSetName, L"",
-       L"a vertical scroll bar looking as the Default set of this name says (no such set: none)",
+      {L"vscrollbar", K::kSetName, TS_DOC(L""),
+       TS_DOC(L"a vertical scroll bar looking as the Default set of this name says (no such set: none)"),
        [](TSControl& c, const std::wstring& v, int) {
          TSContainer& box = As<TSContainer>(c);
          box.verticalScrollBarStyle_ = v;
@@ -831,8 +831,8 @@ const TSAttributeTable& TSContainer::Attributes() {
          box.EnableScrollBars(known, box.horizontalScrollBar_ != nullptr);
        },
        0, nullptr, 0, &TSScrollbar::Attributes},
-      {L"hscrollbar", K::kSetName, L"",
-       L"a horizontal scroll bar looking as the Default set of this name says (no such set: none)",
+      {L"hscrollbar", K::kSetName, TS_DOC(L""),
+       TS_DOC(L"a horizontal scroll bar looking as the Default set of this name says (no such set: none)"),
        [](TSControl& c, const std::wstring& v, int) {
          TSContainer& box = As<TSContainer>(c);
          box.horizontalScrollBarStyle_ = v;
@@ -840,25 +840,25 @@ const TSAttributeTable& TSContainer::Attributes() {
          box.EnableScrollBars(box.verticalScrollBar_ != nullptr, known);
        },
        0, nullptr, 0, &TSScrollbar::Attributes},
-      {L"vscrollbarstyle", K::kAttributes, L"", L"a vertical scroll bar with these attributes",
+      {L"vscrollbarstyle", K::kAttributes, TS_DOC(L""), TS_DOC(L"a vertical scroll bar with these attributes"),
        [](TSControl& c, const std::wstring& v, int) {
          TSContainer& box = As<TSContainer>(c);
          box.EnableScrollBars(true, box.horizontalScrollBar_ != nullptr);
          box.verticalScrollBar_->ApplyAttributes(v);
        },
        0, nullptr, 0, &TSScrollbar::Attributes},
-      {L"hscrollbarstyle", K::kAttributes, L"", L"a horizontal scroll bar with these attributes",
+      {L"hscrollbarstyle", K::kAttributes, TS_DOC(L""), TS_DOC(L"a horizontal scroll bar with these attributes"),
        [](TSControl& c, const std::wstring& v, int) {
          TSContainer& box = As<TSContainer>(c);
          box.EnableScrollBars(box.verticalScrollBar_ != nullptr, true);
          box.horizontalScrollBar_->ApplyAttributes(v);
        },
        0, nullptr, 0, &TSScrollbar::Attributes},
-      {L"autodestroy", K::kBool, L"true", L"the container deletes its children with itself",
+      {L"autodestroy", K::kBool, TS_DOC(L"true"), TS_DOC(L"the container deletes its children with itself"),
        [](TSControl& c, const std::wstring& v, int) { As<TSContainer>(c).SetOwnsChildren(ParseBool(v)); }},
-      {L"childpadding", K::kInteger, L"0", L"pixels between two children",
+      {L"childpadding", K::kInteger, TS_DOC(L"0"), TS_DOC(L"pixels between two children"),
        [](TSControl& c, const std::wstring& v, int) { As<TSContainer>(c).SetChildPadding(ParseInt(v)); }},
-      {L"alwayshowvscroll", K::kBool, L"false", L"keep the vertical scroll bar shown when there is nothing to scroll",
+      {L"alwayshowvscroll", K::kBool, TS_DOC(L"false"), TS_DOC(L"keep the vertical scroll bar shown when there is nothing to scroll"),
        [](TSControl& c, const std::wstring& v, int) {
          As<TSContainer>(c).alwaysShowVerticalScrollBar_ = ParseBool(v);
        }},

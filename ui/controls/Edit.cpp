@@ -163,21 +163,21 @@ void TSEdit::CloseWindow() {
 const TSAttributeTable& TSEdit::Attributes() {
   using K = TSValueKind;
   static const TSAttribute kOwn[] = {
-      {L"readonly", K::kBool, L"false", L"the text cannot be changed",
+      {L"readonly", K::kBool, TS_DOC(L"false"), TS_DOC(L"the text cannot be changed"),
        [](TSControl& c, const std::wstring& v, int) { As<TSEdit>(c).SetReadOnly(ParseBool(v)); }},
-      {L"numberonly", K::kBool, L"false", L"only digits can be typed",
+      {L"numberonly", K::kBool, TS_DOC(L"false"), TS_DOC(L"only digits can be typed"),
        [](TSControl& c, const std::wstring& v, int) { As<TSEdit>(c).SetNumberOnly(ParseBool(v)); }},
-      {L"multiline", K::kBool, L"false", L"the text may hold several lines",
+      {L"multiline", K::kBool, TS_DOC(L"false"), TS_DOC(L"the text may hold several lines"),
        [](TSControl& c, const std::wstring& v, int) { As<TSEdit>(c).SetMultiline(ParseBool(v)); }},
-      {L"password", K::kBool, L"false", L"the text is shown as password characters",
+      {L"password", K::kBool, TS_DOC(L"false"), TS_DOC(L"the text is shown as password characters"),
        [](TSControl& c, const std::wstring& v, int) { As<TSEdit>(c).SetPassword(ParseBool(v)); }},
-      {L"maxchar", K::kInteger, L"255", L"the most characters the text may hold",
+      {L"maxchar", K::kInteger, TS_DOC(L"255"), TS_DOC(L"the most characters the text may hold"),
        [](TSControl& c, const std::wstring& v, int) { As<TSEdit>(c).SetMaxChars(ParseInt(v)); }},
-      {L"passwordchar", K::kCharacter, L"*", L"the character shown for each character of a password",
+      {L"passwordchar", K::kCharacter, TS_DOC(L"*"), TS_DOC(L"the character shown for each character of a password"),
        [](TSControl& c, const std::wstring& v, int) {
          if (!v.empty()) As<TSEdit>(c).SetPasswordChar(v[0]);  // an empty value would mean 0: ignored
        }},
-      {L"nativebkcolor", K::kColor, L"#FFFFFFFF", L"background colour of the edit window while typing",
+      {L"nativebkcolor", K::kColor, TS_DOC(L"#FFFFFFFF"), TS_DOC(L"background colour of the edit window while typing"),
        [](TSControl& c, const std::wstring& v, int) { As<TSEdit>(c).SetNativeBkColor(ParseColor(v)); }},
   };
   static const TSAttributeTable table(L"TSEdit", &TSContainer::Attributes(), kOwn);

@@ -19,7 +19,7 @@ void TSLabel::SetAntialiasText(bool on) {
 
 const TSAttributeTable& TSLabel::Attributes() {
   static const TSAttribute kOwn[] = {
-      {L"text_antialias", TSValueKind::kBool, L"false", L"draw the text anti-aliased",
+      {L"text_antialias", TSValueKind::kBool, TS_DOC(L"false"), TS_DOC(L"draw the text anti-aliased"),
        [](TSControl& c, const std::wstring& v, int) { As<TSLabel>(c).SetAntialiasText(ParseBool(v)); }},
   };
   // A label holds children as a container does, but its attributes are the

@@ -97,9 +97,9 @@ void TSOption::PaintBackImage(HDC dc) {
 
 const TSAttributeTable& TSOption::Attributes() {
   static const TSAttribute kOwn[] = {
-      {L"group", TSValueKind::kInteger, L"0", L"options of one group number in one window are exclusive (0: a check box)",
+      {L"group", TSValueKind::kInteger, TS_DOC(L"0"), TS_DOC(L"options of one group number in one window are exclusive (0: a check box)"),
        [](TSControl& c, const std::wstring& v, int) { As<TSOption>(c).SetGroup(ParseInt(v)); }},
-      {L"selected", TSValueKind::kBool, L"false", L"the option is selected",
+      {L"selected", TSValueKind::kBool, TS_DOC(L"false"), TS_DOC(L"the option is selected"),
        [](TSControl& c, const std::wstring& v, int) { As<TSOption>(c).SetSelected(ParseBool(v)); }},
   };
   static const TSAttributeTable table(L"TSOption", &TSButton::Attributes(), kOwn);

@@ -237,8 +237,8 @@ void TSPicture::Attach(TSAnimationManager* manager) {
 
 const TSAttributeTable& TSPicture::Attributes() {
   static const TSAttribute kOwn[] = {
-      {L"normalimage", TSValueKind::kImage, L"",
-       L"the picture file (an animated GIF plays), read at the next placement; empty shows nothing",
+      {L"normalimage", TSValueKind::kImage, TS_DOC(L""),
+       TS_DOC(L"the picture file (an animated GIF plays), read at the next placement; empty shows nothing"),
        [](TSControl& c, const std::wstring& v, int) {
          TSPicture& p = As<TSPicture>(c);
          if (v != p.stateImages_[kImgNormal]) {

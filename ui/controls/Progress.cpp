@@ -89,11 +89,11 @@ void TSProgress::PaintStateImage(HDC dc) {
 
 const TSAttributeTable& TSProgress::Attributes() {
   static const TSAttribute kOwn[] = {
-      {L"foreinset", TSValueKind::kRect, L"0,0,0,0", L"insets of the bar inside the control",
+      {L"foreinset", TSValueKind::kRect, TS_DOC(L"0,0,0,0"), TS_DOC(L"insets of the bar inside the control"),
        [](TSControl& c, const std::wstring& v, int) { As<TSProgress>(c).SetForeInset(ParseRect(v)); }},
-      {L"step", TSValueKind::kInteger, L"1", L"the amount one step adds",
+      {L"step", TSValueKind::kInteger, TS_DOC(L"1"), TS_DOC(L"the amount one step adds"),
        [](TSControl& c, const std::wstring& v, int) { As<TSProgress>(c).SetStep(ParseInt(v)); }},
-      {L"source", TSValueKind::kBool, L"false", L"show the bar by cropping its image instead of stretching it",
+      {L"source", TSValueKind::kBool, TS_DOC(L"false"), TS_DOC(L"show the bar by cropping its image instead of stretching it"),
        [](TSControl& c, const std::wstring& v, int) { As<TSProgress>(c).cropImage_ = ParseBool(v); }},
   };
   static const TSAttributeTable table(L"TSProgress", &TSControl::Attributes(), kOwn);

@@ -662,59 +662,59 @@ const TSAttributeTable& TSRichEdit::Attributes() {
   using K = TSValueKind;
   static const wchar_t* const kAlignWords[] = {L"left", L"center", L"right", nullptr};
   static const TSAttribute kOwn[] = {
-      {L"vscrollbar", K::kBool, L"false", L"true gives the text its own vertical scroll bar",
+      {L"vscrollbar", K::kBool, TS_DOC(L"false"), TS_DOC(L"true gives the text its own vertical scroll bar"),
        [](TSControl& c, const std::wstring& v, int) {
          if (ParseBool(v)) As<TSRichEdit>(c).style_ |= WS_VSCROLL | ES_DISABLENOSCROLL;
          TSContainer::Attributes().Set(c, L"vscrollbar", v);
        }},
-      {L"autovscroll", K::kBool, L"false", L"true scrolls the text up as lines are typed",
+      {L"autovscroll", K::kBool, TS_DOC(L"false"), TS_DOC(L"true scrolls the text up as lines are typed"),
        [](TSControl& c, const std::wstring& v, int) {
          if (ParseBool(v)) As<TSRichEdit>(c).style_ |= ES_AUTOVSCROLL;
        }},
-      {L"hscrollbar", K::kBool, L"false", L"true gives the text its own horizontal scroll bar",
+      {L"hscrollbar", K::kBool, TS_DOC(L"false"), TS_DOC(L"true gives the text its own horizontal scroll bar"),
        [](TSControl& c, const std::wstring& v, int) {
          TSRichEdit& edit = As<TSRichEdit>(c);
          if (ParseBool(v)) edit.style_ |= WS_HSCROLL | ES_DISABLENOSCROLL;
          TSContainer::Attributes().Set(c, L"hscrollbar", v);
          edit.UpdateWordWrap();
        }},
-      {L"autohscroll", K::kBool, L"false", L"true scrolls the text sideways instead of wrapping",
+      {L"autohscroll", K::kBool, TS_DOC(L"false"), TS_DOC(L"true scrolls the text sideways instead of wrapping"),
        [](TSControl& c, const std::wstring& v, int) {
          TSRichEdit& edit = As<TSRichEdit>(c);
          if (ParseBool(v)) edit.style_ |= ES_AUTOHSCROLL;
          edit.UpdateWordWrap();
        }},
-      {L"wanttab", K::kBool, L"true", L"the Tab key types a tab instead of moving the focus",
+      {L"wanttab", K::kBool, TS_DOC(L"true"), TS_DOC(L"the Tab key types a tab instead of moving the focus"),
        [](TSControl& c, const std::wstring& v, int) { As<TSRichEdit>(c).wantTab_ = ParseBool(v); }},
-      {L"wantreturn", K::kBool, L"true", L"the Enter key types a new line",
+      {L"wantreturn", K::kBool, TS_DOC(L"true"), TS_DOC(L"the Enter key types a new line"),
        [](TSControl& c, const std::wstring& v, int) {
          As<TSRichEdit>(c).wantReturn_ = ParseBool(v);
        }},
-      {L"wantctrlreturn", K::kBool, L"true", L"Ctrl+Enter types a new line",
+      {L"wantctrlreturn", K::kBool, TS_DOC(L"true"), TS_DOC(L"Ctrl+Enter types a new line"),
        [](TSControl& c, const std::wstring& v, int) {
          As<TSRichEdit>(c).wantCtrlReturn_ = ParseBool(v);
        }},
-      {L"rich", K::kBool, L"true", L"the text may hold formatting",
+      {L"rich", K::kBool, TS_DOC(L"true"), TS_DOC(L"the text may hold formatting"),
        [](TSControl& c, const std::wstring& v, int) { As<TSRichEdit>(c).SetRich(ParseBool(v)); }},
-      {L"multiline", K::kBool, L"true", L"false keeps the text to one line",
+      {L"multiline", K::kBool, TS_DOC(L"true"), TS_DOC(L"false keeps the text to one line"),
        [](TSControl& c, const std::wstring& v, int) {
          if (v == L"false") As<TSRichEdit>(c).style_ &= ~static_cast<DWORD>(ES_MULTILINE);
        }},
-      {L"readonly", K::kBool, L"false", L"the text cannot be changed",
+      {L"readonly", K::kBool, TS_DOC(L"false"), TS_DOC(L"the text cannot be changed"),
        [](TSControl& c, const std::wstring& v, int) {
          As<TSRichEdit>(c).SetReadOnly(ParseBool(v));
        }},
-      {L"password", K::kBool, L"false", L"the text is shown as password characters",
+      {L"password", K::kBool, TS_DOC(L"false"), TS_DOC(L"the text is shown as password characters"),
        [](TSControl& c, const std::wstring& v, int) {
          As<TSRichEdit>(c).SetPassword(ParseBool(v));
        }},
-      {L"limittext", K::kInteger, L"32767", L"the most characters the text may hold",
+      {L"limittext", K::kInteger, TS_DOC(L"32767"), TS_DOC(L"the most characters the text may hold"),
        [](TSControl& c, const std::wstring& v, int) {
          TSRichEdit& edit = As<TSRichEdit>(c);
          edit.maxLength_ = ParseInt(v);
          edit.SetMaxLength();
        }},
-      {L"align", K::kWords, L"", L"paragraph alignment of the text",
+      {L"align", K::kWords, TS_DOC(L""), TS_DOC(L"paragraph alignment of the text"),
        [](TSControl& c, const std::wstring& v, int) {
          DWORD& style = As<TSRichEdit>(c).style_;
          if (v.find(L"left") != std::wstring::npos) style &= ~static_cast<DWORD>(ES_CENTER | ES_RIGHT);
@@ -726,7 +726,7 @@ const TSAttributeTable& TSRichEdit::Attributes() {
          }
        },
        0, kAlignWords},
-      {L"event_change", K::kBool, L"false", L"report every change of the text",
+      {L"event_change", K::kBool, TS_DOC(L"false"), TS_DOC(L"report every change of the text"),
        [](TSControl& c, const std::wstring& v, int) {
          TSRichEdit& edit = As<TSRichEdit>(c);
          const bool on = ParseBool(v);

@@ -242,13 +242,13 @@ const TSAttributeTable& TSSlide::Attributes() {
   static const TSAttribute kOwn[] = {
       TS_SLIDE_STATES(L"thumb", kThumb, L"image of the thumb"),
       TS_SLIDE_STATES(L"bk", kTrack, L"image of the track"),
-      {L"hor", K::kBool, L"false", L"the slider runs left to right instead of bottom to top",
+      {L"hor", K::kBool, TS_DOC(L"false"), TS_DOC(L"the slider runs left to right instead of bottom to top"),
        [](TSControl& c, const std::wstring& v, int) { As<TSSlide>(c).SetHorizontal(ParseBool(v)); }},
-      {L"value", K::kInteger, L"0", L"the position of the thumb",
+      {L"value", K::kInteger, TS_DOC(L"0"), TS_DOC(L"the position of the thumb"),
        [](TSControl& c, const std::wstring& v, int) { As<TSSlide>(c).SetPosition(ParseInt(v)); }},
-      {L"thumbsize", K::kInteger, L"0", L"the length of the thumb in pixels",
+      {L"thumbsize", K::kInteger, TS_DOC(L"0"), TS_DOC(L"the length of the thumb in pixels"),
        [](TSControl& c, const std::wstring& v, int) { As<TSSlide>(c).SetThumbSize(ParseInt(v)); }},
-      {L"inset", K::kRect, L"0,0,0,0", L"insets of the track inside the control",
+      {L"inset", K::kRect, TS_DOC(L"0,0,0,0"), TS_DOC(L"insets of the track inside the control"),
        [](TSControl& c, const std::wstring& v, int) { As<TSSlide>(c).SetInset(ParseRect(v)); }},
   };
   static const TSAttributeTable table(L"TSSlide", &TSControl::Attributes(), kOwn);

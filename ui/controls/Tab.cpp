@@ -121,9 +121,9 @@ void TSTabCtrl::Place(int l, int t, int r, int b) {
 const TSAttributeTable& TSTabCtrl::Attributes() {
   using K = TSValueKind;
   static const TSAttribute kOwn[] = {
-      {L"group", K::kInteger, L"0", L"the group number given to the tab items",
+      {L"group", K::kInteger, TS_DOC(L"0"), TS_DOC(L"the group number given to the tab items"),
        [](TSControl& c, const std::wstring& v, int) { As<TSTabCtrl>(c).SetGroup(ParseInt(v)); }},
-      {L"item", K::kAttributes, L"", L"attributes applied to every tab item, now and when added",
+      {L"item", K::kAttributes, TS_DOC(L""), TS_DOC(L"attributes applied to every tab item, now and when added"),
        [](TSControl& c, const std::wstring& v, int) {
          TSTabCtrl& tab = As<TSTabCtrl>(c);
          tab.itemAttributes_ = v;
@@ -132,7 +132,7 @@ const TSAttributeTable& TSTabCtrl::Attributes() {
          }
        },
        0, nullptr, 0, &TSTabItem::Attributes},
-      {L"vertical", K::kBool, L"false", L"the items are stacked top to bottom",
+      {L"vertical", K::kBool, TS_DOC(L"false"), TS_DOC(L"the items are stacked top to bottom"),
        [](TSControl& c, const std::wstring& v, int) {
          As<TSTabCtrl>(c).vertical_ = ParseBool(v);
          c.SetLayoutDirty();
@@ -280,41 +280,41 @@ void TSTabItem::SetText(const std::wstring& text) {
 const TSAttributeTable& TSTabItem::Attributes() {
   using K = TSValueKind;
   static const TSAttribute kOwn[] = {
-      {L"controlid", K::kInteger, L"0", L"the id of the page the item shows when selected",
+      {L"controlid", K::kInteger, TS_DOC(L"0"), TS_DOC(L"the id of the page the item shows when selected"),
        [](TSControl& c, const std::wstring& v, int) { As<TSTabItem>(c).controlId_ = ParseInt(v); }},
-      {L"showicon", K::kBool, L"false", L"show the icon part",
+      {L"showicon", K::kBool, TS_DOC(L"false"), TS_DOC(L"show the icon part"),
        [](TSControl& c, const std::wstring& v, int) {
          TSTabItem& item = As<TSTabItem>(c);
          item.showIcon_ = ParseBool(v);
          if (item.iconPart_ != nullptr) item.iconPart_->SetVisible(item.showIcon_);
        }},
-      {L"showexpand", K::kBool, L"false", L"show the expand part",
+      {L"showexpand", K::kBool, TS_DOC(L"false"), TS_DOC(L"show the expand part"),
        [](TSControl& c, const std::wstring& v, int) {
          TSTabItem& item = As<TSTabItem>(c);
          item.showExpand_ = ParseBool(v);
          if (item.expandPart_ != nullptr) item.expandPart_->SetVisible(item.showExpand_);
        }},
-      {L"entershowexpand", K::kBool, L"false", L"show the expand part only while the item is hovered or selected",
+      {L"entershowexpand", K::kBool, TS_DOC(L"false"), TS_DOC(L"show the expand part only while the item is hovered or selected"),
        [](TSControl& c, const std::wstring& v, int) {
          TSTabItem& item = As<TSTabItem>(c);
          item.expandOnHover_ = ParseBool(v);
          if (item.expandOnHover_ && item.expandPart_ != nullptr) item.expandPart_->SetVisible(false);
        }},
-      {L"iconattr", K::kAttributes, L"", L"attributes of the icon part",
+      {L"iconattr", K::kAttributes, TS_DOC(L""), TS_DOC(L"attributes of the icon part"),
        [](TSControl& c, const std::wstring& v, int) {
          TSTabItem& item = As<TSTabItem>(c);
          item.iconAttributes_ = v;
          if (item.iconPart_ != nullptr) item.iconPart_->ApplyAttributes(v);
        },
        0, nullptr, 0, &TSControl::Attributes},
-      {L"textattr", K::kAttributes, L"", L"attributes of the text part",
+      {L"textattr", K::kAttributes, TS_DOC(L""), TS_DOC(L"attributes of the text part"),
        [](TSControl& c, const std::wstring& v, int) {
          TSTabItem& item = As<TSTabItem>(c);
          item.textAttributes_ = v;
          if (item.textPart_ != nullptr) item.textPart_->ApplyAttributes(v);
        },
        0, nullptr, 0, &TSControl::Attributes},
-      {L"expandattr", K::kAttributes, L"", L"attributes of the expand part",
+      {L"expandattr", K::kAttributes, TS_DOC(L""), TS_DOC(L"attributes of the expand part"),
        [](TSControl& c, const std::wstring& v, int) {
          TSTabItem& item = As<TSTabItem>(c);
          item.expandAttributes_ = v;

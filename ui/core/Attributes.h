@@ -102,9 +102,19 @@ T& As(TSControl& control) {
   return static_cast<T&>(control);
 }
 
+// An attribute's description or default text, for the reference and the
+// skin tools. The shipped program never shows them, so its build leaves
+// them out (TESSERA_NO_ATTRIBUTE_DOCS) and keeps about 30 KB of text out of
+// the file.
+#if defined(TESSERA_NO_ATTRIBUTE_DOCS)
+#define TS_DOC(text) L""
+#else
+#define TS_DOC(text) text
+#endif
+
 // One entry of a family written prefix + state + suffix ("hot" + "textcolor");
 // the setter gets |index|, the state's number.
 #define TS_STATE_ATTRIBUTE(prefix, state, suffix, index, kind, set, what, defaultText) \
-  { prefix state suffix, kind, defaultText, what L" in the " state L" state", set, index, nullptr, 0, nullptr }
+  { prefix state suffix, kind, TS_DOC(defaultText), TS_DOC(what L" in the " state L" state"), set, index, nullptr, 0, nullptr }
 
 }  // namespace Tessera

@@ -771,7 +771,7 @@ const TSAttributeTable& TSControl::Attributes() {
       TS_IMAGE_STATES(L"", L"image", K::kImage, kStateImage, L"image drawn over the background", L""),
       TS_IMAGE_STATES(L"bk", L"image", K::kImage, kBackImage, L"background image", L""),
       TS_IMAGE_STATES(L"", L"bkcolor", K::kColor, kBackColor, L"background colour", L"#00000000"),
-      {L"align", K::kWords, L"", L"text alignment: each word found changes the text style, in the order listed",
+      {L"align", K::kWords, TS_DOC(L""), TS_DOC(L"text alignment: each word found changes the text style, in the order listed"),
        [](TSControl& c, const std::wstring& v, int) {
          unsigned& style = c.textStyle_;
          if (Has(v, L"left")) style &= ~(DT_CENTER | DT_RIGHT);
@@ -784,17 +784,17 @@ const TSAttributeTable& TSControl::Attributes() {
          if (Has(v, L"wordbreak")) style = (style & ~DT_SINGLELINE) | DT_WORDBREAK;
        },
        0, kAlignWords},
-      {L"endellipsis", K::kBool, L"false", L"end text that does not fit with an ellipsis",
+      {L"endellipsis", K::kBool, TS_DOC(L"false"), TS_DOC(L"end text that does not fit with an ellipsis"),
        [](TSControl& c, const std::wstring& v, int) {
          c.textStyle_ = ParseBool(v) ? c.textStyle_ | DT_END_ELLIPSIS : c.textStyle_ & ~DT_END_ELLIPSIS;
        }},
-      {L"pathellipsis", K::kBool, L"false", L"shorten a path that does not fit with an ellipsis in its middle",
+      {L"pathellipsis", K::kBool, TS_DOC(L"false"), TS_DOC(L"shorten a path that does not fit with an ellipsis in its middle"),
        [](TSControl& c, const std::wstring& v, int) {
          c.textStyle_ = ParseBool(v) ? c.textStyle_ | DT_PATH_ELLIPSIS : c.textStyle_ & ~DT_PATH_ELLIPSIS;
        }},
-      {L"rowheight", K::kInteger, L"0", L"row height of the text",
+      {L"rowheight", K::kInteger, TS_DOC(L"0"), TS_DOC(L"row height of the text"),
        [](TSControl& c, const std::wstring& v, int) { c.rowHeight_ = ParseInt(v); }},
-      {L"pos", K::kRect, L"0,0,0,0", L"fixed position and size: x = l, y = t, width = r - l, height = b - t",
+      {L"pos", K::kRect, TS_DOC(L"0,0,0,0"), TS_DOC(L"fixed position and size: x = l, y = t, width = r - l, height = b - t"),
        [](TSControl& c, const std::wstring& v, int) {
          const RECT r = ParseRect(v);
          c.SetFixedX(r.left);
@@ -802,9 +802,9 @@ const TSAttributeTable& TSControl::Attributes() {
          c.SetFixedWidth(r.right - r.left);
          c.SetFixedHeight(r.bottom - r.top);
        }},
-      {L"flags", K::kWords, L"",
-       L"behaviour: setcursor shows the hand cursor, enterrolltext rolls the text while hovered, tabstop takes "
-       L"the Tab key's focus, notfocus never takes the focus",
+      {L"flags", K::kWords, TS_DOC(L""),
+       TS_DOC(L"behaviour: setcursor shows the hand cursor, enterrolltext rolls the text while hovered, tabstop takes "
+       L"the Tab key's focus, notfocus never takes the focus"),
        [](TSControl& c, const std::wstring& v, int) {
          if (Has(v, L"setcursor")) c.SetFlag(kFlagSetCursor, true);
          if (Has(v, L"enterrolltext")) c.SetFlag(kFlagEnterRollText, true);
@@ -812,21 +812,21 @@ const TSAttributeTable& TSControl::Attributes() {
          if (Has(v, L"notfocus")) c.SetFlag(kFlagFocusable, false);
        },
        0, kFlagWords},
-      {L"notify", K::kWords, L"", L"the notifications the control sends to the window's sinks",
+      {L"notify", K::kWords, TS_DOC(L""), TS_DOC(L"the notifications the control sends to the window's sinks"),
        [](TSControl& c, const std::wstring& v, int) {
          for (int i = 0; kNotifyWords[i] != nullptr; ++i) {
            if (Has(v, kNotifyWords[i])) c.SetNotify(kNotifyBits[i], true);
          }
        },
        0, kNotifyWords},
-      {L"dispatch", K::kWords, L"", L"the events the control passes on to its parent after handling them",
+      {L"dispatch", K::kWords, TS_DOC(L""), TS_DOC(L"the events the control passes on to its parent after handling them"),
        [](TSControl& c, const std::wstring& v, int) {
          for (int i = 0; kDispatchWords[i] != nullptr; ++i) {
            if (Has(v, kDispatchWords[i])) c.SetDispatch(i + 1, true);
          }
        },
        0, kDispatchWords},
-      {L"format", K::kWords, L"", L"placement words kept for the application (format bits)",
+      {L"format", K::kWords, TS_DOC(L""), TS_DOC(L"placement words kept for the application (format bits)"),
        [](TSControl& c, const std::wstring& v, int) {
          if (Has(v, L"vcen")) c.format_ |= 0x20;
          if (Has(v, L"center")) c.format_ |= 0x10;
@@ -836,76 +836,76 @@ const TSAttributeTable& TSControl::Attributes() {
          if (Has(v, L"topmost")) c.format_ |= 8;
        },
        0, kFormatWords},
-      {L"padding", K::kRect, L"0,0,0,0", L"outer margins the parent layout keeps around the control",
+      {L"padding", K::kRect, TS_DOC(L"0,0,0,0"), TS_DOC(L"outer margins the parent layout keeps around the control"),
        [](TSControl& c, const std::wstring& v, int) {
          const RECT r = ParseRect(v);
          c.SetPadding(r.left, r.top, r.right, r.bottom);
        }},
-      {L"cut", K::kRect, L"0,0,0,0", L"insets that shrink the area the mouse hits",
+      {L"cut", K::kRect, TS_DOC(L"0,0,0,0"), TS_DOC(L"insets that shrink the area the mouse hits"),
        [](TSControl& c, const std::wstring& v, int) {
          const RECT r = ParseRect(v);
          c.SetCut(r.left, r.top, r.right, r.bottom);
        }},
-      {L"bordercolor", K::kColor, L"#00000000", L"border colour (0: no border)",
+      {L"bordercolor", K::kColor, TS_DOC(L"#00000000"), TS_DOC(L"border colour (0: no border)"),
        [](TSControl& c, const std::wstring& v, int) { c.borderColor_ = ParseColor(v); }},
-      {L"bordersize", K::kInteger, L"1", L"border width in pixels",
+      {L"bordersize", K::kInteger, TS_DOC(L"1"), TS_DOC(L"border width in pixels"),
        [](TSControl& c, const std::wstring& v, int) { c.borderSize_ = ParseInt(v); }},
-      {L"width", K::kInteger, L"0", L"fixed width in pixels (0: the layout decides)",
+      {L"width", K::kInteger, TS_DOC(L"0"), TS_DOC(L"fixed width in pixels (0: the layout decides)"),
        [](TSControl& c, const std::wstring& v, int) { c.SetFixedWidth(ParseInt(v)); }},
-      {L"height", K::kInteger, L"0", L"fixed height in pixels (0: the layout decides)",
+      {L"height", K::kInteger, TS_DOC(L"0"), TS_DOC(L"fixed height in pixels (0: the layout decides)"),
        [](TSControl& c, const std::wstring& v, int) { c.SetFixedHeight(ParseInt(v)); }},
-      {L"name", K::kText, L"", L"the name the application finds the control by",
+      {L"name", K::kText, TS_DOC(L""), TS_DOC(L"the name the application finds the control by"),
        [](TSControl& c, const std::wstring& v, int) { c.SetName(v); }},
-      {L"text", K::kText, L"", L"the text shown", [](TSControl& c, const std::wstring& v, int) { c.SetText(v); }},
-      {L"tooltip", K::kText, L"", L"the tooltip shown while the mouse rests on the control",
+      {L"text", K::kText, TS_DOC(L""), TS_DOC(L"the text shown"), [](TSControl& c, const std::wstring& v, int) { c.SetText(v); }},
+      {L"tooltip", K::kText, TS_DOC(L""), TS_DOC(L"the tooltip shown while the mouse rests on the control"),
        [](TSControl& c, const std::wstring& v, int) { c.SetToolTip(v); }},
-      {L"accname", K::kText, L"", L"the name accessibility clients read (empty: the text)",
+      {L"accname", K::kText, TS_DOC(L""), TS_DOC(L"the name accessibility clients read (empty: the text)"),
        [](TSControl& c, const std::wstring& v, int) { c.SetAccName(v); }},
-      {L"customtooltip", K::kBool, L"false", L"the application shows the tooltip itself",
+      {L"customtooltip", K::kBool, TS_DOC(L"false"), TS_DOC(L"the application shows the tooltip itself"),
        [](TSControl& c, const std::wstring& v, int) { c.customToolTip_ = ParseBool(v); }},
-      {L"enabled", K::kBool, L"true", L"the control takes input",
+      {L"enabled", K::kBool, TS_DOC(L"true"), TS_DOC(L"the control takes input"),
        [](TSControl& c, const std::wstring& v, int) { c.SetEnabled(ParseBool(v)); }},
-      {L"visible", K::kBool, L"true", L"the control is shown",
+      {L"visible", K::kBool, TS_DOC(L"true"), TS_DOC(L"the control is shown"),
        [](TSControl& c, const std::wstring& v, int) { c.SetVisible(ParseBool(v)); }},
-      {L"relfloat", K::kBool, L"false", L"placed by pos relative to the parent, moving with its size",
+      {L"relfloat", K::kBool, TS_DOC(L"false"), TS_DOC(L"placed by pos relative to the parent, moving with its size"),
        [](TSControl& c, const std::wstring& v, int) { c.SetRelativeFloat(ParseBool(v)); }},
-      {L"absfloat", K::kBool, L"false", L"placed by pos in window coordinates, outside the parent's layout",
+      {L"absfloat", K::kBool, TS_DOC(L"false"), TS_DOC(L"placed by pos in window coordinates, outside the parent's layout"),
        [](TSControl& c, const std::wstring& v, int) { c.SetAbsoluteFloat(ParseBool(v)); }},
-      {L"float", K::kBool, L"false", L"placed by pos inside the parent instead of by the layout",
+      {L"float", K::kBool, TS_DOC(L"false"), TS_DOC(L"placed by pos inside the parent instead of by the layout"),
        [](TSControl& c, const std::wstring& v, int) { c.SetFloat(ParseBool(v)); }},
-      {L"capture", K::kBool, L"false", L"while clicked, no other control becomes hot",
+      {L"capture", K::kBool, TS_DOC(L"false"), TS_DOC(L"while clicked, no other control becomes hot"),
        [](TSControl& c, const std::wstring& v, int) { c.capture_ = ParseBool(v); }},
-      {L"roundcorner", K::kSize, L"0,0", L"clip the painting to a rectangle with rounded corners of this size",
+      {L"roundcorner", K::kSize, TS_DOC(L"0,0"), TS_DOC(L"clip the painting to a rectangle with rounded corners of this size"),
        [](TSControl& c, const std::wstring& v, int) {
          const RECT r = ParseRect(v);
          c.roundCorner_ = SIZE{r.left, r.top};
        }},
-      {L"userdata", K::kText, L"", L"free text kept for the application",
+      {L"userdata", K::kText, TS_DOC(L""), TS_DOC(L"free text kept for the application"),
        [](TSControl& c, const std::wstring& v, int) { c.SetUserData(v); }},
-      {L"tag", K::kInteger, L"0", L"free number kept for the application",
+      {L"tag", K::kInteger, TS_DOC(L"0"), TS_DOC(L"free number kept for the application"),
        [](TSControl& c, const std::wstring& v, int) { c.SetTag(ParseInt(v)); }},
-      {L"shortcut", K::kCharacter, L"", L"the key that activates the control with Alt",
+      {L"shortcut", K::kCharacter, TS_DOC(L""), TS_DOC(L"the key that activates the control with Alt"),
        [](TSControl& c, const std::wstring& v, int) { c.SetShortcut(v.empty() ? 0 : v[0]); }},
-      {L"minwidth", K::kInteger, L"0", L"smallest width the layout gives",
+      {L"minwidth", K::kInteger, TS_DOC(L"0"), TS_DOC(L"smallest width the layout gives"),
        [](TSControl& c, const std::wstring& v, int) { c.SetMinWidth(ParseInt(v)); }},
-      {L"minheight", K::kInteger, L"0", L"smallest height the layout gives",
+      {L"minheight", K::kInteger, TS_DOC(L"0"), TS_DOC(L"smallest height the layout gives"),
        [](TSControl& c, const std::wstring& v, int) { c.SetMinHeight(ParseInt(v)); }},
-      {L"maxwidth", K::kInteger, L"0", L"largest width the layout gives (0: no limit)",
+      {L"maxwidth", K::kInteger, TS_DOC(L"0"), TS_DOC(L"largest width the layout gives (0: no limit)"),
        [](TSControl& c, const std::wstring& v, int) { c.SetMaxWidth(ParseInt(v)); }},
-      {L"maxheight", K::kInteger, L"0", L"largest height the layout gives (0: no limit)",
+      {L"maxheight", K::kInteger, TS_DOC(L"0"), TS_DOC(L"largest height the layout gives (0: no limit)"),
        [](TSControl& c, const std::wstring& v, int) { c.SetMaxHeight(ParseInt(v)); }},
-      {L"id", K::kInteger, L"0", L"the number the application finds the control by",
+      {L"id", K::kInteger, TS_DOC(L"0"), TS_DOC(L"the number the application finds the control by"),
        [](TSControl& c, const std::wstring& v, int) { c.SetId(ParseInt(v)); }},
-      {L"tooltipdelaytime", K::kInteger, L"0",
-       L"milliseconds the mouse rests before hover and the tooltip (0: neither)",
+      {L"tooltipdelaytime", K::kInteger, TS_DOC(L"0"),
+       TS_DOC(L"milliseconds the mouse rests before hover and the tooltip (0: neither)"),
        [](TSControl& c, const std::wstring& v, int) { c.tooltipDelay_ = ParseInt(v); }},
-      {L"hasbeenhover", K::kBool, L"false", L"report hover each time the mouse rests, not once per entry",
+      {L"hasbeenhover", K::kBool, TS_DOC(L"false"), TS_DOC(L"report hover each time the mouse rests, not once per entry"),
        [](TSControl& c, const std::wstring& v, int) { c.hasBeenHover_ = ParseBool(v); }},
-      {L"caption", K::kBool, L"false", L"dragging the control moves the window, like its title bar",
+      {L"caption", K::kBool, TS_DOC(L"false"), TS_DOC(L"dragging the control moves the window, like its title bar"),
        [](TSControl& c, const std::wstring& v, int) { c.caption_ = ParseBool(v); }},
-      {L"spacereturn", K::kBool, L"false", L"Space or Enter activates the control",
+      {L"spacereturn", K::kBool, TS_DOC(L"false"), TS_DOC(L"Space or Enter activates the control"),
        [](TSControl& c, const std::wstring& v, int) { c.spaceReturn_ = ParseBool(v); }},
-      {L"htmltext", K::kBool, L"false", L"the text holds formatting tags such as <b font> and <c #colour>",
+      {L"htmltext", K::kBool, TS_DOC(L"false"), TS_DOC(L"the text holds formatting tags such as <b font> and <c #colour>"),
        [](TSControl& c, const std::wstring& v, int) { c.htmlText_ = ParseBool(v); }},
   };
   static const TSAttributeTable table(L"TSControl", nullptr, kOwn);

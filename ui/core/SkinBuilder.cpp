@@ -364,21 +364,21 @@ const TSAttributeTable& RootAttributes() {
 const TSAttributeTable& WindowAttributes() {
   using K = TSValueKind;
   static const TSAttribute kOwn[] = {
-      {L"name", K::kText, L"", L"the name a program asks for when it builds one window of several"},
-      {L"size", K::kSize, L"0,0", L"the window's initial size"},
-      {L"caption", K::kRect, L"0,0,0,0",
-       L"where controls marked caption drag the window: left and right insets, top and bottom rows"},
-      {L"roundcorner", K::kSize, L"0,0", L"size of the window's round corners"},
-      {L"roundcornerimage", K::kImage, L"",
-       L"the window's shape from the transparent corners of an image (needs corner='...')"},
-      {L"sizebox", K::kIntegers, L"0,0,0,0,0",
-       L"the resize borders left, top, right, bottom and the extent of the resizing corners", nullptr, 0, nullptr,
+      {L"name", K::kText, TS_DOC(L""), TS_DOC(L"the name a program asks for when it builds one window of several")},
+      {L"size", K::kSize, TS_DOC(L"0,0"), TS_DOC(L"the window's initial size")},
+      {L"caption", K::kRect, TS_DOC(L"0,0,0,0"),
+       TS_DOC(L"where controls marked caption drag the window: left and right insets, top and bottom rows")},
+      {L"roundcorner", K::kSize, TS_DOC(L"0,0"), TS_DOC(L"size of the window's round corners")},
+      {L"roundcornerimage", K::kImage, TS_DOC(L""),
+       TS_DOC(L"the window's shape from the transparent corners of an image (needs corner='...')")},
+      {L"sizebox", K::kIntegers, TS_DOC(L"0,0,0,0,0"),
+       TS_DOC(L"the resize borders left, top, right, bottom and the extent of the resizing corners"), nullptr, 0, nullptr,
        5},
-      {L"mininfo", K::kSize, L"0,0", L"the smallest size the window can be given"},
-      {L"maxinfo", K::kSize, L"0,0", L"the largest size the window can be given"},
-      {L"layeredwindow", K::kBool, L"false", L"paint the window as a layered window"},
-      {L"layeredwindowalpha", K::kInteger, L"255", L"opacity of a layered window in percent (above 100: opaque)"},
-      {L"focus", K::kBool, L"true", L"focusing a control gives the window the keyboard focus"},
+      {L"mininfo", K::kSize, TS_DOC(L"0,0"), TS_DOC(L"the smallest size the window can be given")},
+      {L"maxinfo", K::kSize, TS_DOC(L"0,0"), TS_DOC(L"the largest size the window can be given")},
+      {L"layeredwindow", K::kBool, TS_DOC(L"false"), TS_DOC(L"paint the window as a layered window")},
+      {L"layeredwindowalpha", K::kInteger, TS_DOC(L"255"), TS_DOC(L"opacity of a layered window in percent (above 100: opaque)")},
+      {L"focus", K::kBool, TS_DOC(L"true"), TS_DOC(L"focusing a control gives the window the keyboard focus")},
   };
   static const TSAttributeTable table(L"Window", nullptr, kOwn);
   return table;
@@ -387,15 +387,15 @@ const TSAttributeTable& WindowAttributes() {
 const TSAttributeTable& FontAttributes() {
   using K = TSValueKind;
   static const TSAttribute kOwn[] = {
-      {L"font", K::kText, L"", L"the key controls name the font by"},
-      {L"name", K::kText, L"", L"the face name; a Font without one is ignored"},
-      {L"size", K::kInteger, L"12", L"the height in pixels"},
-      {L"bold", K::kBool, L"false", L"a bold face"},
-      {L"underline", K::kBool, L"false", L"an underlined face"},
-      {L"italic", K::kBool, L"false", L"an italic face"},
-      {L"default", K::kBool, L"false", L"the window's default font"},
-      {L"defaultbold", K::kBool, L"false", L"the window's default bold font"},
-      {L"defaultlink", K::kBool, L"false", L"the window's default link font"},
+      {L"font", K::kText, TS_DOC(L""), TS_DOC(L"the key controls name the font by")},
+      {L"name", K::kText, TS_DOC(L""), TS_DOC(L"the face name; a Font without one is ignored")},
+      {L"size", K::kInteger, TS_DOC(L"12"), TS_DOC(L"the height in pixels")},
+      {L"bold", K::kBool, TS_DOC(L"false"), TS_DOC(L"a bold face")},
+      {L"underline", K::kBool, TS_DOC(L"false"), TS_DOC(L"an underlined face")},
+      {L"italic", K::kBool, TS_DOC(L"false"), TS_DOC(L"an italic face")},
+      {L"default", K::kBool, TS_DOC(L"false"), TS_DOC(L"the window's default font")},
+      {L"defaultbold", K::kBool, TS_DOC(L"false"), TS_DOC(L"the window's default bold font")},
+      {L"defaultlink", K::kBool, TS_DOC(L"false"), TS_DOC(L"the window's default link font")},
   };
   static const TSAttributeTable table(L"Font", nullptr, kOwn);
   return table;
@@ -404,10 +404,10 @@ const TSAttributeTable& FontAttributes() {
 const TSAttributeTable& DefaultAttributes() {
   using K = TSValueKind;
   static const TSAttribute kOwn[] = {
-      {L"name", K::kText, L"",
-       L"a tag (the set applies to every element of that tag, before the element's own attributes) or the name a "
-       L"scroll bar attribute gives"},
-      {L"value", K::kAttributes, L"", L"the attributes, written name=&quot;value&quot; with one space between two"},
+      {L"name", K::kText, TS_DOC(L""),
+       TS_DOC(L"a tag (the set applies to every element of that tag, before the element's own attributes) or the name a "
+       L"scroll bar attribute gives")},
+      {L"value", K::kAttributes, TS_DOC(L""), TS_DOC(L"the attributes, written name=&quot;value&quot; with one space between two")},
   };
   static const TSAttributeTable table(L"Default", nullptr, kOwn);
   return table;
@@ -416,9 +416,9 @@ const TSAttributeTable& DefaultAttributes() {
 const TSAttributeTable& ImageAttributes() {
   using K = TSValueKind;
   static const TSAttribute kOwn[] = {
-      {L"name", K::kText, L"", L"read and not used: images are found from their descriptions"},
-      {L"restype", K::kText, L"", L"read and not used"},
-      {L"mask", K::kText, L"", L"read and not used"},
+      {L"name", K::kText, TS_DOC(L""), TS_DOC(L"read and not used: images are found from their descriptions")},
+      {L"restype", K::kText, TS_DOC(L""), TS_DOC(L"read and not used")},
+      {L"mask", K::kText, TS_DOC(L""), TS_DOC(L"read and not used")},
   };
   static const TSAttributeTable table(L"Image", nullptr, kOwn);
   return table;
