@@ -25,11 +25,12 @@ void PutChunk(std::string& out, const char* type, const std::string& data) {
 
 }  // namespace
 
-std::string EncodePng(const DWORD* pixels, int width, int height) {
+std::string EncodePng(const DWORD* pixels, int width, int height, PngColors colors) {
   // Larger pictures than this are no windows of ours.
   if (pixels == nullptr || width <= 0 || height <= 0 || width > 16384 || height > 16384) return std::string();
+  const bool alpha = colors == PngColors::kRgba;
   std::string raw;
-  raw.reserve(static_cast<size_t>(height) * (1 + 4 * static_cast<size_t>(width)));
+  raw.reserve(static_cast<size_t>(height) * (1 + (alpha ? 4 : 3) * static_cast<size_t>(width)));
   const DWORD* p = pixels;
   for (int y = 0; y < height; ++y) {
     raw.push_back(0);  // filter type 0: the row as it is
@@ -37,7 +38,7 @@ std::string EncodePng(const DWORD* pixels, int width, int height) {
       raw.push_back(static_cast<char>((*p >> 16) & 0xFF));
       raw.push_back(static_cast<char>((*p >> 8) & 0xFF));
       raw.push_back(static_cast<char>(*p & 0xFF));
-      raw.push_back(static_cast<char>((*p >> 24) & 0xFF));
+      if (alpha) raw.push_back(static_cast<char>((*p >> 24) & 0xFF));
     }
   }
   uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
@@ -50,8 +51,9 @@ std::string EncodePng(const DWORD* pixels, int width, int height) {
   std::string header;
   PutBig32(header, static_cast<unsigned long>(width));
   PutBig32(header, static_cast<unsigned long>(height));
-  // Bit depth 8, colour type 6 (RGBA), deflate, adaptive filtering, no interlace.
-  header += std::string("\x08\x06\x00\x00\x00", 5);
+  // Bit depth 8, colour type 6 (RGBA) or 2 (RGB), deflate, adaptive
+  // filtering, no interlace.
+  header += std::string(alpha ? "\x08\x06\x00\x00\x00" : "\x08\x02\x00\x00\x00", 5);
   std::string png("\x89PNG\r\n\x1a\n", 8);
   PutChunk(png, "IHDR", header);
   PutChunk(png, "IDAT", packed);

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include <zlib.h>
+#include "tools/PngFile.h"
 
 #include <gtest/gtest.h>
 
@@ -266,38 +266,9 @@ const struct TabLook {
 } kTabs[] = {{241, 0x78DC8C}, {242, 0xFFC450}, {243, 0xF08282}};
 // --- A picture of the main window ---------------------------------------------------------
 
-// Encodes the opaque pixels of |image| (0x00RRGGBB) as an RGB PNG.
+// The opaque picture |image| as an RGB PNG.
 inline std::string PngOf(const TSImage& image) {
-  const auto be32 = [](unsigned v) {
-    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                       static_cast<char>(v)};
-  };
-  const auto chunk = [&](const char* type, const std::string& data) {
-    const std::string body = std::string(type, 4) + data;
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
-    return be32(static_cast<unsigned>(data.size())) + body + be32(static_cast<unsigned>(crc));
-  };
-  std::string rows;
-  rows.reserve(static_cast<size_t>(image.height) * (1 + 3 * static_cast<size_t>(image.width)));
-  for (int y = 0; y < image.height; ++y) {
-    rows.push_back(0);  // no filter
-    for (int x = 0; x < image.width; ++x) {
-      const DWORD p = image.bits[y * image.width + x];
-      rows.push_back(static_cast<char>(p >> 16));
-      rows.push_back(static_cast<char>(p >> 8));
-      rows.push_back(static_cast<char>(p));
-    }
-  }
-  uLongf size = compressBound(static_cast<uLong>(rows.size()));
-  std::string packed(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(rows.data()),
-                static_cast<uLong>(rows.size()), 6) != Z_OK) {
-    return std::string();
-  }
-  packed.resize(size);
-  const std::string header = be32(static_cast<unsigned>(image.width)) + be32(static_cast<unsigned>(image.height)) +
-                             std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB
-  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
+  return kimzu_tools::EncodePng(image.bits, image.width, image.height, kimzu_tools::PngColors::kRgb);
 }
 
 // The client pixels of |hwnd| as it shows them now (0x00RRGGBB); null when

@@ -17,7 +17,7 @@
 //       Exit code 0 when the window showed, 1 when not
 #include <windows.h>
 
-#include <zlib.h>
+#include "tools/PngFile.h"
 
 #include <cstdio>
 #include <string>
@@ -50,17 +50,6 @@ HWND WaitForDialog(int seconds) {
     ::Sleep(100);
   }
   return nullptr;
-}
-
-void PutBig32(std::string& out, unsigned long v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
-}
-
-void PutChunk(std::string& out, const char* type, const std::string& data) {
-  PutBig32(out, static_cast<unsigned long>(data.size()));
-  const std::string body = std::string(type, 4) + data;
-  out += body;
-  PutBig32(out, crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
 }
 
 // The pixels of the screen area of a window, 0x00RRGGBB, top row first.
@@ -104,37 +93,9 @@ bool CaptureWindow(HWND hwnd, Picture* picture) {
 
 // Writes |picture| as an RGB PNG file.
 bool WritePng(const Picture& picture, const wchar_t* path) {
-  const int w = picture.width, h = picture.height;
-  std::string raw;
-  raw.reserve(static_cast<size_t>(h) * (1 + 3 * static_cast<size_t>(w)));
-  const DWORD* p = picture.pixels.data();
-  for (int y = 0; y < h; ++y) {
-    raw.push_back(0);  // no filter
-    for (int x = 0; x < w; ++x, ++p) {
-      raw.push_back(static_cast<char>(*p >> 16));
-      raw.push_back(static_cast<char>(*p >> 8));
-      raw.push_back(static_cast<char>(*p));
-    }
-  }
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-  std::string packed(packedSize, '\0');
-  if (compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-               static_cast<uLong>(raw.size())) != Z_OK) {
-    return false;
-  }
-  packed.resize(packedSize);
-  std::string png("\x89PNG\r\n\x1a\n", 8);
-  std::string header;
-  PutBig32(header, static_cast<unsigned long>(w));
-  PutBig32(header, static_cast<unsigned long>(h));
-  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
-  PutChunk(png, "IHDR", header);
-  PutChunk(png, "IDAT", packed);
-  PutChunk(png, "IEND", std::string());
-  FILE* f = _wfopen(path, L"wb");
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  return std::fclose(f) == 0 && written;
+  const std::string png =
+      kimzu_tools::EncodePng(picture.pixels.data(), picture.width, picture.height, kimzu_tools::PngColors::kRgb);
+  return !png.empty() && kimzu_tools::WriteFileBytes(path, png);
 }
 
 // Copies the screen area of |hwnd| and writes it as an RGB PNG file.

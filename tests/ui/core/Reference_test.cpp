@@ -4,7 +4,7 @@
 // nothing; look at the picture before committing it).
 #include <windows.h>
 
-#include <zlib.h>
+#include "tools/PngFile.h"
 
 #include <gtest/gtest.h>
 
@@ -18,35 +18,9 @@
 namespace Tessera {
 namespace {
 
-// Encodes 32-bit pixels (0xAARRGGBB, opaque) as an RGB PNG.
+// The opaque picture |image| as an RGB PNG.
 std::string EncodePng(const TSImage& image) {
-  const auto be32 = [](unsigned v) {
-    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                       static_cast<char>(v)};
-  };
-  const auto chunk = [&](const char* type, const std::string& data) {
-    std::string body = std::string(type, 4) + data;
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
-    return be32(static_cast<unsigned>(data.size())) + body + be32(static_cast<unsigned>(crc));
-  };
-  std::string raw;
-  for (int y = 0; y < image.height; ++y) {
-    raw.push_back(0);
-    for (int x = 0; x < image.width; ++x) {
-      const DWORD p = image.bits[y * image.width + x];
-      raw.push_back(static_cast<char>(p >> 16));
-      raw.push_back(static_cast<char>(p >> 8));
-      raw.push_back(static_cast<char>(p));
-    }
-  }
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string packed(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(raw.data()),
-            static_cast<uLong>(raw.size()), 9);
-  packed.resize(size);
-  std::string header = be32(static_cast<unsigned>(image.width)) + be32(static_cast<unsigned>(image.height));
-  header += std::string("\x08\x02\x00\x00\x00", 5);
-  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
+  return kimzu_tools::EncodePng(image.bits, image.width, image.height, kimzu_tools::PngColors::kRgb);
 }
 
 // Laid out by the real layouts: a column with a 4-pixel inset and 6-pixel
