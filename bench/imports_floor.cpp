@@ -65,7 +65,7 @@ DWORD WINAPI QueryThread(void*) { return kimzu_floor::Query(); }
 // Marks |step| and, when the benchmark asked for it, the working set there.
 void Step(const char* step) {
   Tessera::WriteStartupMark(step);
-  if (::GetEnvironmentVariableW(L"KIMZU_STARTUP_STEP_WS", nullptr, 0) != 0) Tessera::WriteStartupWorkingSet(step);
+  Tessera::WriteStartupStep(step);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   Tessera::WriteStartupMark("request");
-  if (::GetEnvironmentVariableW(L"KIMZU_STARTUP_STEP_WS", nullptr, 0) != 0) Tessera::WriteStartupWorkingSet("request");
+  Tessera::WriteStartupStep("request");
   const DWORD status = kimzu_floor::Query();
   Tessera::WriteStartupMark("answer");
   Tessera::WriteStartupWorkingSet("answer");

@@ -9,7 +9,7 @@
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int) {
   Tessera::WriteStartupMark("main");
-  if (::GetEnvironmentVariableW(L"KIMZU_STARTUP_STEP_WS", nullptr, 0) != 0) Tessera::WriteStartupWorkingSet("main");
+  Tessera::WriteStartupStep("main");
   WNDCLASSEXW wc = {};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = ::DefWindowProcW;
